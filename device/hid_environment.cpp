@@ -1,0 +1,54 @@
+#include "hid_environment.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "hidraw_backend.h"
+
+namespace {
+int environmentNumber(const char* name, int fallback, int min, int max) {
+    const char* text = std::getenv(name);
+    int value = 0;
+    if (!text || std::from_chars(text, text + std::strlen(text), value).ec != std::errc()) {
+        return fallback;
+    }
+    return std::clamp(value, min, max);
+}
+}  // namespace
+
+HidEnvironment HidEnvironment::fromEnvironment() {
+    const int units = environmentNumber("TUNEWELL_SIMULATE", 0, 0, 64);
+    if (std::getenv("TUNEWELL_SIMULATE") == nullptr) {
+        HidEnvironment environment;
+        environment.backend = std::make_shared<HidrawBackend>();
+        return environment;
+    }
+    return simulated(units, environmentNumber("TUNEWELL_SIMULATE_HZ", 1000, 0, 100000));
+}
+
+HidEnvironment HidEnvironment::simulated(int units, int valuesPerSecond) {
+    HidEnvironment environment;
+    environment.simulatedBackend = std::make_shared<SimulatedHidBackend>();
+    environment.backend = environment.simulatedBackend;
+    for (int i = 0; i < units; ++i) {
+        environment.plugSimulatedUnit(valuesPerSecond);
+    }
+    return environment;
+}
+
+std::string HidEnvironment::simulatedPath(size_t number) {
+    return "/simulated/korvix/" + std::to_string(number);
+}
+
+std::shared_ptr<SimulatedUnit> HidEnvironment::plugSimulatedUnit(int valuesPerSecond) {
+    const size_t number = simulatedUnits.size() + 1;
+    auto unit = std::make_shared<SimulatedUnit>("unit" + std::to_string(number), valuesPerSecond);
+    SimulatedUnit::Identity identity;
+    identity.serialNum = 0x1A2 + static_cast<uint32_t>(number) - 1;
+    unit->setIdentity(identity);
+    simulatedBackend->plug(unit->interfaceInfo(simulatedPath(number)), unit);
+    simulatedUnits.push_back(unit);
+    return unit;
+}

@@ -1,0 +1,71 @@
+#include "fd_hid_handle.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+HidFrame frameFromRead(std::span<const uint8_t> bytes, bool numberedReports) {
+    HidFrame frame{};
+    auto target = numberedReports ? std::span<uint8_t>(frame) : std::span<uint8_t>(frame).subspan(1);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), target.size()), target.begin());
+    return frame;
+}
+
+FdHidHandle::FdHidHandle(UniqueFd fd, bool numberedReports)
+    : fd_(std::move(fd)), numberedReports_(numberedReports) {
+    struct stat st {};
+    isSocket_ = ::fstat(fd_.get(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+ssize_t FdHidHandle::writeOnce(std::span<const uint8_t> frame) {
+    // A socket whose far end is gone must fail the write, not raise SIGPIPE.
+    return isSocket_ ? ::send(fd_.get(), frame.data(), frame.size(), MSG_NOSIGNAL)
+                     : ::write(fd_.get(), frame.data(), frame.size());
+}
+
+HidReadStatus FdHidHandle::readFrame(HidFrame& frame) {
+    // One byte more than a frame, so an over-long report is seen and cut rather than split.
+    std::array<uint8_t, kHidFrameSize + 1> buffer{};
+    for (;;) {
+        const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
+        if (n > 0) {
+            frame = frameFromRead(std::span(buffer.data(), static_cast<size_t>(n)), numberedReports_);
+            return HidReadStatus::Frame;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return HidReadStatus::WouldBlock;
+        }
+        return HidReadStatus::Failed;  // end of stream or a device error: the device is gone
+    }
+}
+
+bool FdHidHandle::writeFrame(std::span<const uint8_t> frame, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const ssize_t n = writeOnce(frame);
+        if (n == static_cast<ssize_t>(frame.size())) {
+            return true;
+        }
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            return false;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        pollfd p{fd_.get(), POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+            return false;
+        }
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            return false;
+        }
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "hid_backend.h"
+#include "unique_fd.h"
+
+// Turns what a hidraw-style descriptor reads into a 65-byte frame: a device without numbered
+// reports delivers no report id, so a 0 is put in front. Bytes past the frame are dropped,
+// missing ones are zero.
+HidFrame frameFromRead(std::span<const uint8_t> bytes, bool numberedReports);
+
+// A HID interface reached through a non-blocking descriptor that speaks hidraw's framing:
+// writes carry the report id first, reads carry it only for numbered reports.
+class FdHidHandle : public HidHandle {
+public:
+    FdHidHandle(UniqueFd fd, bool numberedReports);
+
+    int pollDescriptor() const override { return fd_.get(); }
+    HidReadStatus readFrame(HidFrame& frame) override;
+    bool writeFrame(std::span<const uint8_t> frame, std::chrono::milliseconds timeout) override;
+
+private:
+    ssize_t writeOnce(std::span<const uint8_t> frame);
+
+    UniqueFd fd_;
+    bool numberedReports_;
+    bool isSocket_ = false;
+};

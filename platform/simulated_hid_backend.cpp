@@ -1,0 +1,65 @@
+#include "simulated_hid_backend.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+
+#include "fd_hid_handle.h"
+
+void SimulatedHidBackend::plug(const HidInterfaceInfo& info, std::shared_ptr<SimulatedHidPeer> peer) {
+    {
+        std::lock_guard lock(mutex_);
+        devices_.push_back({info, std::move(peer)});
+    }
+    announceArrival();
+}
+
+void SimulatedHidBackend::unplug(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(devices_, [&](const Device& d) { return d.info.path == path; });
+}
+
+void SimulatedHidBackend::announceArrival() {
+    {
+        std::lock_guard lock(mutex_);
+        ++pendingArrivals_;
+    }
+    arrivals_.set();
+}
+
+std::vector<HidInterfaceInfo> SimulatedHidBackend::enumerate() {
+    std::lock_guard lock(mutex_);
+    std::vector<HidInterfaceInfo> infos;
+    for (const auto& d : devices_) {
+        infos.push_back(d.info);
+    }
+    return infos;
+}
+
+std::unique_ptr<HidHandle> SimulatedHidBackend::open(const std::string& path) {
+    std::shared_ptr<SimulatedHidPeer> peer;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(devices_.begin(), devices_.end(),
+                               [&](const Device& d) { return d.info.path == path; });
+        if (it == devices_.end()) {
+            return nullptr;
+        }
+        peer = it->peer;
+    }
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
+        return nullptr;
+    }
+    // A HID write is taken report by report, so the host may not get far ahead of the device.
+    const int sendBuffer = 4096;
+    ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    peer->connect(UniqueFd(ends[1]));
+    return std::make_unique<FdHidHandle>(UniqueFd(ends[0]), false);
+}
+
+int SimulatedHidBackend::takeArrivals() {
+    std::lock_guard lock(mutex_);
+    arrivals_.reset();
+    return std::exchange(pendingArrivals_, 0);
+}

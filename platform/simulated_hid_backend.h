@@ -1,0 +1,48 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "hid_backend.h"
+#include "manual_reset_event.h"
+
+// The far end of a simulated HID device. Each open() of the device hands the peer a fresh
+// wire: a packet socket on which it reads the host's 65-byte frames (report id first) and
+// writes its input reports as hidraw would deliver them (64 bytes, no report id).
+class SimulatedHidPeer {
+public:
+    virtual ~SimulatedHidPeer() = default;
+    virtual void connect(UniqueFd wire) = 0;
+};
+
+// Simulated HID devices plugged in by tests, benchmarks and demos.
+class SimulatedHidBackend : public HidBackend {
+public:
+    SimulatedHidBackend() = default;
+
+    // Makes the device visible to enumerate() and announces its arrival.
+    void plug(const HidInterfaceInfo& info, std::shared_ptr<SimulatedHidPeer> peer);
+    // Takes the device out of enumerate(); the peer decides what happens to open wires.
+    void unplug(const std::string& path);
+    // Announces an arrival without a new device, as an unrelated device would.
+    void announceArrival();
+
+    std::vector<HidInterfaceInfo> enumerate() override;
+    std::unique_ptr<HidHandle> open(const std::string& path) override;
+    int arrivalDescriptor() const override { return arrivals_.descriptor(); }
+
+protected:
+    int takeArrivals() override;
+
+private:
+    struct Device {
+        HidInterfaceInfo info;
+        std::shared_ptr<SimulatedHidPeer> peer;
+    };
+
+    mutable std::mutex mutex_;
+    std::vector<Device> devices_;
+    int pendingArrivals_ = 0;
+    ManualResetEvent arrivals_;
+};

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "simulated_rig.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using HidDeviceTest = SimulatedRig;
+
+TEST_F(HidDeviceTest, SendDataFramesPayloadsBehindReportIdZero) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> payload;
+        bool sent;
+    };
+    std::vector<uint8_t> sixtyFour(64);
+    for (size_t i = 0; i < sixtyFour.size(); ++i) {
+        sixtyFour[i] = static_cast<uint8_t>(200 - i);
+    }
+    const Case cases[] = {
+        {"64 bytes fill the frame", sixtyFour, true},
+        {"65 bytes are dropped", std::vector<uint8_t>(65, 9), false},
+        {"one byte, then zeros", {5}, true},
+        {"empty payload is an all-zero frame", {}, true},
+    };
+    auto unit = plug();
+    auto device = open();
+    ASSERT_TRUE(unit->waitForFrames(1, 5s));  // the identity request
+    size_t expectedFrames = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->SendData(c.payload);
+        device->SendData(std::vector<uint8_t>{0x7E});  // a marker behind it shows what was written
+        expectedFrames += c.sent ? 2 : 1;
+        ASSERT_TRUE(unit->waitForFrames(expectedFrames, 5s));
+        const auto frames = unit->receivedFrames();
+        ASSERT_EQ(frames.size(), expectedFrames);
+        EXPECT_EQ(frames.back()[1], 0x7E);
+        if (c.sent) {
+            const HidFrame& f = frames[frames.size() - 2];
+            EXPECT_EQ(f[0], 0);
+            for (size_t i = 1; i < f.size(); ++i) {
+                EXPECT_EQ(f[i], i - 1 < c.payload.size() ? c.payload[i - 1] : 0) << "byte " << i;
+            }
+        }
+    }
+}
+
+TEST_F(HidDeviceTest, FramesMoveBothWaysInOrder) {
+    auto unit = plug();
+    auto device = open();
+    for (uint8_t i = 0; i < 100; ++i) {
+        device->SendData(std::vector<uint8_t>{0x40, i});
+    }
+    ASSERT_TRUE(unit->waitForFrames(101, 5s));
+    const auto frames = unit->receivedFrames();
+    for (uint8_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(frames[i + 1][2], i);
+    }
+
+    // The identity request was answered; then 100 numbered reports from the unit.
+    for (uint8_t i = 0; i < 100; ++i) {
+        unit->sendRaw({0x41, i});
+    }
+    const auto payloads = receive(*device, 101);
+    ASSERT_EQ(payloads.size(), 101u);
+    EXPECT_EQ(payloads[0][0], CMD_COMSTART);
+    for (uint8_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(payloads[i + 1][0], 0x41);
+        EXPECT_EQ(payloads[i + 1][1], i);
+        EXPECT_EQ(payloads[i + 1][2], 0) << "short reports are zero-filled";
+    }
+}
+
+TEST_F(HidDeviceTest, ReceiveSignalStaysOnAfterTheFirstReport) {
+    auto unit = plug();
+    unit->setBehaviour(SimulatedUnit::Behaviour::Silent);
+    auto device = open();
+    std::optional<Payload> payload;
+    EXPECT_FALSE(device->CheckRecvMessage());
+    EXPECT_FALSE(device->GetRecvMessage(payload));
+    EXPECT_FALSE(payload.has_value());
+    unit->sendRaw({16});
+    ASSERT_TRUE(waitUntil([&] { return device->CheckRecvMessage(); }));
+    ASSERT_TRUE(device->GetRecvMessage(payload));
+    EXPECT_FALSE(device->GetRecvMessage(payload));
+    EXPECT_FALSE(payload.has_value());
+    EXPECT_TRUE(device->CheckRecvMessage()) << "the receive event is never cleared";
+}
+
+TEST_F(HidDeviceTest, StopSendsTheStopReportAndEndsTheThreadPromptly) {
+    auto unit = plug();
+    unit->setBehaviour(SimulatedUnit::Behaviour::Silent);  // a unit that never sends keeps the thread waiting
+    auto device = open();
+    ASSERT_TRUE(unit->waitForFrames(1, 5s));
+    const auto start = std::chrono::steady_clock::now();
+    HidDevice::StopSignal();
+    ASSERT_TRUE(device->WaitForThreadEnd(4001ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms)
+        << "stop wakes the thread instead of letting it sit";
+    ASSERT_TRUE(waitUntil([&] { return unit->stopFrameReceived(); }));
+    const HidFrame stop = unit->receivedFrames().back();
+    EXPECT_EQ(stop[0], CMD_STOP);
+    for (size_t i = 1; i < stop.size(); ++i) {
+        EXPECT_EQ(stop[i], 0);
+    }
+    EXPECT_FALSE(device->HasError);
+}
+
+TEST_F(HidDeviceTest, UnitThatVanishesSetsTheErrorFlagAndGetsNoStopReport) {
+    auto unit = plug(1000);
+    auto device = open();
+    ASSERT_EQ(receive(*device, 20).size(), 20u);
+    unit->disconnect();
+    ASSERT_TRUE(waitUntil([&] { return device->HasError.load(); }));
+    ASSERT_TRUE(device->WaitForThreadEnd(5s));
+    std::optional<Payload> payload;
+    while (device->GetRecvMessage(payload)) {
+    }
+    EXPECT_FALSE(payload.has_value());
+    device->SendData(std::vector<uint8_t>{4});  // never hangs the caller
+    EXPECT_FALSE(unit->stopFrameReceived());
+}
+
+TEST_F(HidDeviceTest, UnitThatStopsReadingFailsTheWrite) {
+    auto unit = plug();
+    auto device = open();
+    ASSERT_TRUE(unit->waitForFrames(1, 5s));
+    unit->setBehaviour(SimulatedUnit::Behaviour::Stalled);
+    for (int i = 0; i < 64; ++i) {
+        device->SendData(std::vector<uint8_t>{3, 0});
+    }
+    ASSERT_TRUE(waitUntil([&] { return device->HasError.load(); }, 10s))
+        << "a write that is not taken within 1000 ms sets the error flag";
+    ASSERT_TRUE(device->WaitForThreadEnd(5s));
+    EXPECT_FALSE(unit->stopFrameReceived());
+}
+
+}  // namespace

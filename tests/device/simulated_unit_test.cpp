@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "payload.h"
+#include "simulated_rig.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using SimulatedUnitTest = SimulatedRig;
+
+TEST_F(SimulatedUnitTest, AnswersIdentityAndLoadWithItsSettings) {
+    auto unit = plug();
+    Channel brake(1);
+    brake.CalcType = OnePoint;
+    brake.OnePointValue = 321;
+    unit->setUnitChannel(brake);
+    auto device = open();
+    device->SendData(encodeCommand(CMD_LOADCONFIG));
+    const auto replies = receive(*device, 4);
+    ASSERT_EQ(replies.size(), 4u);
+    const FirmwareIdentity id = decodeIdentity(replies[0]);
+    EXPECT_EQ(id.BuildNum, 23);
+    EXPECT_EQ(id.SerialNum, 0x1A2u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(replies[1 + i][0], CMD_LOADCONFIG);
+        EXPECT_EQ(replies[1 + i][1], i) << "one report per channel, the throttle's last";
+    }
+    Channel decoded(1);
+    ComFW_ProecessConfig(decoded, replies[2]);
+    EXPECT_TRUE(decoded.sameSettings(brake));
+}
+
+TEST_F(SimulatedUnitTest, TakesConfigurationAndAcknowledgesTheStoreCommand) {
+    auto unit = plug();
+    auto device = open();
+    Channel throttle(2);
+    throttle.DeadZoneMin = 777;
+    device->SendData(encodeConfig(throttle));
+    device->SendData(encodeCommand(CMD_SAVECONFIG));
+    const auto replies = receive(*device, 2);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[1][0], CMD_SAVECONFIG);
+    EXPECT_EQ(unit->unitChannel(2).DeadZoneMin, 777);
+    EXPECT_EQ(unit->savedChannel(2).DeadZoneMin, 777);
+}
+
+TEST_F(SimulatedUnitTest, StreamsMovingReadingsAtItsRate) {
+    auto unit = plug(1000);
+    auto device = open();
+    const auto payloads = receive(*device, 300);
+    ASSERT_EQ(payloads.size(), 300u);
+    int distinctRaw = 0;
+    int32_t last = -1;
+    for (const auto& p : payloads) {
+        if (p[0] != CMD_VALUES) {
+            continue;
+        }
+        Channel c(0);
+        decodeChannelValues(c, p);
+        EXPECT_GE(c.ChannelValueCalculated, 0);
+        distinctRaw += c.ChannelValue != last;
+        last = c.ChannelValue;
+    }
+    EXPECT_GT(distinctRaw, 10) << "the pedals move";
+}
+
+TEST_F(SimulatedUnitTest, ShortAndGarbledFramesArriveZeroFilled) {
+    auto unit = plug(1000);
+    unit->setBehaviour(SimulatedUnit::Behaviour::ShortFrames);
+    auto device = open();
+    const auto payloads = receive(*device, 50);
+    ASSERT_EQ(payloads.size(), 50u);
+    for (size_t i = 1; i < payloads.size(); ++i) {
+        for (size_t b = 7; b < kPayloadSize; ++b) {
+            ASSERT_EQ(payloads[i][b], 0);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <vector>
+
+#include "fd_hid_handle.h"
+
+namespace {
+
+struct FramingCase {
+    const char* name;
+    std::vector<uint8_t> read;
+    bool numbered;
+    std::vector<uint8_t> expectedStart;  // the rest of the 65 bytes must be zero
+};
+
+TEST(HidFraming, ReadsBecomeSixtyFiveByteFrames) {
+    std::vector<uint8_t> full(64);
+    for (size_t i = 0; i < full.size(); ++i) {
+        full[i] = static_cast<uint8_t>(i + 1);
+    }
+    std::vector<uint8_t> fullWithId = full;
+    fullWithId.insert(fullWithId.begin(), 7);
+    std::vector<uint8_t> tooLong(80, 0xAB);
+
+    const FramingCase cases[] = {
+        {"unnumbered full report gets id 0 in front", full, false,
+         [&] {
+             auto e = full;
+             e.insert(e.begin(), 0);
+             return e;
+         }()},
+        {"numbered report keeps its id", fullWithId, true, fullWithId},
+        {"short unnumbered report is zero-filled", {16, 1, 2}, false, {0, 16, 1, 2}},
+        {"empty read gives an all-zero frame", {}, false, {0}},
+        {"over-long report is cut at the frame end", tooLong, false,
+         [&] {
+             std::vector<uint8_t> e(65, 0xAB);
+             e[0] = 0;
+             return e;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HidFrame frame = frameFromRead(c.read, c.numbered);
+        ASSERT_LE(c.expectedStart.size(), frame.size());
+        for (size_t i = 0; i < frame.size(); ++i) {
+            const uint8_t expected = i < c.expectedStart.size() ? c.expectedStart[i] : 0;
+            EXPECT_EQ(frame[i], expected) << "at byte " << i;
+        }
+    }
+}
+
+class FdHidHandleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, ends), 0);
+        handle = std::make_unique<FdHidHandle>(UniqueFd(ends[0]), false);
+        device.reset(ends[1]);
+    }
+    std::unique_ptr<FdHidHandle> handle;
+    UniqueFd device;
+};
+
+TEST_F(FdHidHandleTest, WritesTheWholeFrameReportIdFirst) {
+    HidFrame frame{};
+    frame[1] = 4;
+    ASSERT_TRUE(handle->writeFrame(frame, std::chrono::milliseconds(100)));
+    uint8_t got[80];
+    ASSERT_EQ(::recv(device.get(), got, sizeof got, 0), 65);
+    EXPECT_EQ(got[0], 0);
+    EXPECT_EQ(got[1], 4);
+}
+
+TEST_F(FdHidHandleTest, ReadReportsWouldBlockWhenNothingWaitsAndFailedWhenTheDeviceIsGone) {
+    HidFrame frame;
+    EXPECT_EQ(handle->readFrame(frame), HidReadStatus::WouldBlock);
+    const uint8_t report[] = {16, 0xFF, 0xFF};
+    ASSERT_EQ(::send(device.get(), report, sizeof report, 0), 3);
+    ASSERT_EQ(handle->readFrame(frame), HidReadStatus::Frame);
+    EXPECT_EQ(frame[1], 16);
+    EXPECT_EQ(frame[2], 0xFF);
+    EXPECT_EQ(frame[4], 0);
+    device.reset();
+    EXPECT_EQ(handle->readFrame(frame), HidReadStatus::Failed);
+}
+
+TEST_F(FdHidHandleTest, WriteToAVanishedDeviceFailsInsteadOfRaisingSigpipe) {
+    device.reset();
+    HidFrame frame{};
+    EXPECT_FALSE(handle->writeFrame(frame, std::chrono::milliseconds(100)));
+}
+
+TEST_F(FdHidHandleTest, WriteThatIsNeverTakenTimesOut) {
+    HidFrame frame{};
+    bool everFailed = false;
+    for (int i = 0; i < 1000 && !everFailed; ++i) {
+        everFailed = !handle->writeFrame(frame, std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(everFailed) << "a device that never reads must eventually refuse writes";
+}
+
+}  // namespace

@@ -286,7 +286,8 @@ void SimulatedUnit::handleFirmwareData(const HidFrame& frame) {
 }
 
 void SimulatedUnit::sendLocked(const std::vector<uint8_t>& payload, bool mayDrop) {
-    if (!wire_.valid()) {
+    // hidraw never delivers an empty report, and on the packet wire it would read as a hang-up.
+    if (!wire_.valid() || payload.empty()) {
         return;
     }
     if (sendHook_) {

@@ -1,0 +1,298 @@
+#include "communication_pump.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "payload.h"
+#include "recording_message_sink.h"
+#include "simulated_rig.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Stands in for the main window: the first unit becomes current, as the first page would.
+class FakeWindow : public PumpWindow {
+public:
+    void UpdateProductPages() override {
+        ++pageUpdates;
+        const bool stillListed = std::find(Global::HidDevList.begin(), Global::HidDevList.end(),
+                                           Global::CurrentDevice) != Global::HidDevList.end();
+        if (!Global::CurrentDevice || !stillListed) {
+            Global::CurrentDevice = Global::HidDevList.empty() ? nullptr : Global::HidDevList.front();
+        }
+    }
+    void UpdateGUIFromChannel(PedalIndex pedal) override { editorFills.push_back(pedal); }
+    void RepaintPedal(PedalIndex pedal) override { repaints.push_back(pedal); }
+    void SetFirmwareInfoText(const std::string& text) override { firmwareText = text; }
+    void SetDataRateText(const std::string& text) override { dataRateText = text; }
+    void ProcessUpdate(HidDevice&, const Payload&) override { ++blockRequests; }
+
+    int pageUpdates = 0;
+    std::vector<PedalIndex> editorFills;
+    std::vector<PedalIndex> repaints;
+    std::string firmwareText;
+    std::string dataRateText;
+    int blockRequests = 0;
+};
+
+class PumpTest : public SimulatedRig {
+protected:
+    void SetUp() override {
+        SimulatedRig::SetUp();
+        Global::Reset();
+    }
+    void TearDown() override {
+        HidDevice::StopSignal();
+        Global::Reset();
+        SimulatedRig::TearDown();
+    }
+
+    // Runs pump passes until the condition holds, as the 10 ms timer would.
+    bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 5s) {
+        return waitUntil(
+            [&] {
+                pump.timer_communication_Tick();
+                return condition();
+            },
+            bound);
+    }
+
+    bool configured(const HidDevice& dev) { return dev.BuildNum != 0 && window.editorFills.size() >= 3; }
+
+    size_t count(const std::string& text) const {
+        return static_cast<size_t>(std::count(messages.texts.begin(), messages.texts.end(), text));
+    }
+
+    FakeWindow window;
+    RecordingMessageSink messages;
+    CommunicationPump pump{*environment.backend, window, messages};
+};
+
+TEST_F(PumpTest, FirstPassAddsEveryUnitInOrderAndLoadsItsSettings) {
+    auto first = plug();
+    auto second = plug();
+    Channel brake(1);
+    brake.DeadZoneMin = 1234;
+    second->setUnitChannel(brake);
+
+    pump.timer_communication_Tick();
+    ASSERT_EQ(Global::HidDevList.size(), 2u);
+    EXPECT_EQ(Global::HidDevList[0]->DevPath(), HidEnvironment::simulatedPath(1));
+    EXPECT_EQ(Global::HidDevList[1]->DevPath(), HidEnvironment::simulatedPath(2));
+    EXPECT_TRUE(Global::FirstSearch);
+
+    ASSERT_TRUE(pumpUntil([&] { return Global::HidDevList[1]->BreakChannel.DeadZoneMin == 1234; }));
+    EXPECT_EQ(Global::HidDevList[0]->BuildNum, 23);
+    EXPECT_EQ(Global::HidDevList[1]->SerialNum, 0x1A3u);
+    // identity request, then the load request that the identity reply triggers
+    ASSERT_TRUE(second->waitForFrames(2, 5s));
+    EXPECT_EQ(second->receivedFrames()[0][1], CMD_COMSTART);
+    EXPECT_EQ(second->receivedFrames()[1][1], CMD_LOADCONFIG);
+    EXPECT_TRUE(messages.texts.empty()) << "no message for a unit with the right build";
+    EXPECT_EQ(window.firmwareText, "Version: 23\r\nBuild date: 2019/3/7\r\nSN: 01A2");
+}
+
+TEST_F(PumpTest, FailedUnitIsDroppedOthersStillServedAndAPresentUnitComesBack) {
+    auto first = plug(1000);
+    auto second = plug(1000);
+    pump.timer_communication_Tick();
+    ASSERT_EQ(Global::HidDevList.size(), 2u);
+    const auto firstDevice = Global::HidDevList[0];
+    const auto secondDevice = Global::HidDevList[1];
+    ASSERT_TRUE(pumpUntil([&] { return secondDevice->BuildNum == 23; }));
+
+    first->disconnect();  // the unit resets but stays plugged in
+    ASSERT_TRUE(waitUntil([&] { return firstDevice->HasError.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return secondDevice->CheckRecvMessage(); }));
+    const int32_t before = secondDevice->ThrottleChannel.ChannelValue;
+    ASSERT_TRUE(waitUntil([&] { return secondDevice->CheckRecvMessage(); }));
+    pump.timer_communication_Tick();
+
+    ASSERT_EQ(Global::HidDevList.size(), 2u) << "dropped and found again in the same pass";
+    EXPECT_EQ(Global::HidDevList[0], secondDevice);
+    EXPECT_NE(Global::HidDevList[1], firstDevice);
+    EXPECT_EQ(Global::HidDevList[1]->DevPath(), HidEnvironment::simulatedPath(1))
+        << "back as a new entry at the end";
+    EXPECT_EQ(Global::CurrentDevice, secondDevice);
+    EXPECT_TRUE(pumpUntil([&] { return secondDevice->ThrottleChannel.ChannelValue != before; }))
+        << "the other unit is still served";
+    EXPECT_EQ(first->connectionCount(), 2u);
+}
+
+TEST_F(PumpTest, WrongBuildIsReportedAndTheSettingsStillLoad) {
+    auto unit = plug();
+    unit->setIdentity({22, 2019, 3, 7, 418});
+    Channel clutch(0);
+    clutch.CalcType = Exponential;
+    clutch.Exponent = 40000;
+    unit->setUnitChannel(clutch);
+    ASSERT_TRUE(pumpUntil([&] {
+        return !Global::HidDevList.empty() && Global::HidDevList[0]->ClutchChannel.Exponent == 40000;
+    }));
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0],
+              "FW Build Number is not correct!!\r\nCurrent FW: 22\r\nRequired Build Num: 23");
+}
+
+TEST_F(PumpTest, UserLoadBringsExactlyOneMessageAndTheAutomaticOneNone) {
+    plug();
+    ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 3; }));
+    EXPECT_EQ(count("Settings successfully loaded from Pedal"), 0u);
+    EXPECT_EQ(window.editorFills, (std::vector<PedalIndex>{kClutch, kBrake, kThrottle}));
+
+    pump.bt_LoadPedal_Click();
+    ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 6; }));
+    pump.timer_communication_Tick();
+    EXPECT_EQ(count("Settings successfully loaded from Pedal"), 1u);
+    EXPECT_FALSE(Global::ShowMessageLoadFromFW);
+}
+
+TEST_F(PumpTest, SaveIsAcknowledgedWithItsMessage) {
+    auto unit = plug();
+    ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 3; }));
+    pump.bt_SavePedal_Click();
+    ASSERT_TRUE(pumpUntil([&] { return count("Settings successfully saved to Pedal") == 1; }));
+}
+
+TEST_F(PumpTest, EditorsAreFilledFromTheUnitWithoutSendingBack) {
+    auto unit = plug();
+    ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 3; }));
+    EXPECT_FALSE(pump.UpdateGUIConfig);
+    const size_t framesBefore = unit->receivedFrames().size();
+    EXPECT_TRUE(pump.UpdateConfig(Global::CurrentDevice->BreakChannel));
+    ASSERT_TRUE(unit->waitForFrames(framesBefore + 1, 5s));
+    EXPECT_EQ(unit->receivedFrames().back()[1], CMD_SETCONFIG);
+    pump.UpdateGUIConfig = true;
+    EXPECT_FALSE(pump.UpdateConfig(Global::CurrentDevice->BreakChannel));
+}
+
+TEST_F(PumpTest, ConfigurationReportsAreRoutedByTheirIndexByte) {
+    auto unit = plug();
+    ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 3; }));
+    auto& dev = *Global::CurrentDevice;
+
+    Channel odd(0);
+    odd.DeadZoneMin = 4321;
+    auto report = encodeConfig(odd, CMD_LOADCONFIG);
+    report[1] = 7;
+    unit->sendRaw(report);
+    ASSERT_TRUE(pumpUntil([&] { return dev.ClutchChannel.DeadZoneMin == 4321; }));
+    EXPECT_EQ(window.editorFills.size(), 3u) << "an unknown index reloads no editor";
+
+    // While no unit is current the channel still updates and a pending load message waits.
+    Global::ShowMessageLoadFromFW = true;
+    Global::CurrentDevice.reset();
+    Channel throttle(2);
+    throttle.DeadZoneMax = 99;
+    unit->sendRaw(encodeConfig(throttle, CMD_LOADCONFIG));
+    ASSERT_TRUE(waitUntil([&] {
+        std::optional<Payload> p;
+        while (dev.GetRecvMessage(p)) {
+            pump.ProcessCommand(dev, *p);
+        }
+        return dev.ThrottleChannel.DeadZoneMax == 99;
+    }));
+    EXPECT_TRUE(Global::ShowMessageLoadFromFW);
+    EXPECT_EQ(window.editorFills.size(), 3u);
+}
+
+TEST_F(PumpTest, DataRateCountsValuesReportsOfAllUnits) {
+    auto first = plug();
+    auto second = plug();
+    ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 6; }));
+    pump.timer1_Tick();
+    Channel c(0);
+    for (int i = 0; i < 150; ++i) {
+        first->sendRaw(encodeValues({&c, &c, &c}));
+    }
+    for (int i = 0; i < 100; ++i) {
+        second->sendRaw(encodeValues({&c, &c, &c}));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return pump.posDataCounter == 250; }));
+    pump.timer1_Tick();
+    EXPECT_EQ(window.dataRateText, "Data per second: 250");
+    pump.timer1_Tick();
+    EXPECT_EQ(window.dataRateText, "Data per second: 0");
+}
+
+TEST_F(PumpTest, OnlyTheCurrentUnitsValuesAskForRepaints) {
+    auto first = plug();
+    auto second = plug();
+    ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 6; }));
+    ASSERT_EQ(Global::CurrentDevice, Global::HidDevList[0]);
+    window.repaints.clear();
+
+    Channel moved(0);
+    moved.ChannelValue = 500;
+    Channel still(0);
+    second->sendRaw(encodeValues({&moved, &moved, &moved}));
+    ASSERT_TRUE(pumpUntil([&] { return Global::HidDevList[1]->ClutchChannel.ChannelValue == 500; }));
+    EXPECT_TRUE(window.repaints.empty());
+
+    first->sendRaw(encodeValues({&still, &moved, &still}));
+    first->sendRaw(encodeValues({&still, &moved, &still}));  // a second equal report changes nothing more
+    ASSERT_TRUE(pumpUntil([&] { return Global::HidDevList[0]->BreakChannel.ChannelValue == 500; }));
+    pump.timer_communication_Tick();
+    EXPECT_EQ(window.repaints, std::vector<PedalIndex>{kBrake})
+        << "one repaint per pass, for the changed pedal";
+}
+
+TEST_F(PumpTest, GarbledAndTruncatedReportsAreIgnoredWithoutTouchingOtherUnits) {
+    auto first = plug();
+    auto second = plug();
+    ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 6; }));
+    const Channel secondClutch = Global::HidDevList[1]->ClutchChannel;
+
+    first->sendRaw({0x7F, 1, 2, 3});     // unknown code
+    first->sendRaw({CMD_VALUES, 0x10});  // values cut after one byte: the rest reads as zero
+    first->sendRaw({CMD_LOADCONFIG});    // configuration with no body
+    std::vector<uint8_t> tooLong(100, CMD_COMSTART);
+    first->sendRaw(tooLong);
+    ASSERT_TRUE(pumpUntil([&] { return Global::HidDevList[0]->ClutchChannel.ChannelValue == 0x10; }));
+    pump.timer_communication_Tick();
+
+    EXPECT_EQ(Global::HidDevList.size(), 2u);
+    EXPECT_FALSE(Global::HidDevList[0]->HasError);
+    EXPECT_TRUE(Global::HidDevList[1]->ClutchChannel.sameSettings(secondClutch));
+    EXPECT_EQ(Global::HidDevList[0]->ClutchChannel.CalibMax, 0) << "a bodiless configuration reads as zeros";
+}
+
+TEST_F(PumpTest, ArrivalNotificationSearchesAgainAndNeverAddsAUnitTwice) {
+    environment.backend->addObserver(&pump);
+    plug();
+    pump.timer_communication_Tick();
+    ASSERT_EQ(Global::HidDevList.size(), 1u);
+    environment.backend->processArrivals();
+    pump.bt_LoadPedal_Click();
+    pump.FindNewDevice();  // "Refresh devices" right behind it
+    EXPECT_EQ(Global::HidDevList.size(), 1u);
+    plug();
+    environment.backend->processArrivals();
+    EXPECT_EQ(Global::HidDevList.size(), 2u);
+    environment.simulatedBackend->announceArrival();  // an unrelated device
+    const int updates = window.pageUpdates;
+    environment.backend->processArrivals();
+    EXPECT_EQ(Global::HidDevList.size(), 2u);
+    EXPECT_EQ(window.pageUpdates, updates + 1) << "a search that finds nothing still updates the pages";
+}
+
+TEST(FirmwareInfoText, ShowsBuildDateAndSerial) {
+    struct Case {
+        FirmwareIdentity identity;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{418, 23, *ticksFromDate(2019, 3, 7)}, "Version: 23\r\nBuild date: 2019/3/7\r\nSN: 01A2"},
+        {{418, 23, 0}, "Version: 23\r\nBuild date: ???\r\nSN: 01A2"},
+        {{0x12345, 7, *ticksFromDate(2020, 12, 31)}, "Version: 7\r\nBuild date: 2020/12/31\r\nSN: 12345"},
+        {{0, 0, 0}, "Version: 0\r\nBuild date: ???\r\nSN: 0000"},
+        {{0xFFFFFFFF, 65535, *ticksFromDate(1, 1, 1)}, "Version: 65535\r\nBuild date: ???\r\nSN: FFFFFFFF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(firmwareInfoText(c.identity), c.text);
+    }
+}
+
+}  // namespace

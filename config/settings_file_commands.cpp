@@ -1,0 +1,49 @@
+#include "settings_file_commands.h"
+
+#include <string>
+#include <utility>
+
+#include "settings_file.h"
+
+namespace {
+
+// The loader stays silent about these; the user still has to learn why nothing happened.
+const char* notASettingsFileReason(int result) {
+    switch (result) {
+        case LoadResult::NoConfigRoot:
+            return "it has no \"QuorvaneConfig\" root element";
+        case LoadResult::UnsupportedVersion:
+            return "its version is neither 1.0 nor 1.1";
+        case LoadResult::OtherModel:
+            return "it was written for another model";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+SettingsFileCommands::SettingsFileCommands(Callbacks callbacks, MessageSink& messages)
+    : callbacks_(std::move(callbacks)), messages_(messages) {}
+
+int SettingsFileCommands::bt_LoadFile_Click(const QString& filename, Channel& clutch, Channel& brake,
+                                            Channel& throttle) {
+    const int result = LoadConfigKorvix(filename, clutch, brake, throttle, callbacks_.askFilter, messages_);
+    if (const char* reason = notASettingsFileReason(result)) {
+        messages_.showMessage(std::string("The file is not a settings file of this unit: ") + reason +
+                              ". Nothing was loaded.");
+    }
+    if (result != LoadResult::Loaded) {
+        return result;
+    }
+    callbacks_.UpdateConfig(clutch);
+    callbacks_.UpdateConfig(brake);
+    callbacks_.UpdateConfig(throttle);
+    callbacks_.UpdateGUIFromChannels();
+    return result;
+}
+
+void SettingsFileCommands::bt_SaveFile_Click(const QString& filename, const Channel& clutch,
+                                             const Channel& brake, const Channel& throttle) {
+    SaveConfigKorvix(filename, clutch, brake, throttle, messages_);
+}

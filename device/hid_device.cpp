@@ -1,5 +1,7 @@
 #include "hid_device.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 #include "wait.h"
@@ -98,7 +100,12 @@ bool HidDevice::readAvailableReports() {
                 Payload payload;
                 std::copy(frame.begin() + 1, frame.end(), payload.begin());
                 QueueRecv.enqueue(payload);
-                EventQueueRecv.set();
+                // The event is never cleared, so setting it once is enough and saves a system call per
+                // report.
+                if (!recvSignalled_) {
+                    EventQueueRecv.set();
+                    recvSignalled_ = true;
+                }
                 break;
             }
             case HidReadStatus::WouldBlock:
@@ -110,6 +117,7 @@ bool HidDevice::readAvailableReports() {
 }
 
 void HidDevice::DeviceCommunicationThread() {
+    pthread_setname_np(pthread_self(), "tunewell-io");
     enum : int { kRead = 0, kSend = 1, kStop = 2 };
     const int waitList[] = {DeviceHandle->pollDescriptor(), EventQueueSend.descriptor(),
                             StopEvent().descriptor()};

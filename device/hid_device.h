@@ -78,6 +78,7 @@ private:
     ConcurrentQueue<Payload> QueueRecv;
     ManualResetEvent EventQueueSend;
     ManualResetEvent EventQueueRecv;
+    bool recvSignalled_ = false;  // I/O thread only
     std::unique_ptr<HidHandle> DeviceHandle;
     std::string DevPath_;
     std::promise<void> threadEnded_;

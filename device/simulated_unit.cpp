@@ -1,5 +1,6 @@
 #include "simulated_unit.h"
 
+#include <pthread.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -162,12 +163,12 @@ void SimulatedUnit::setSendHook(std::function<void(const std::vector<uint8_t>&)>
 }
 
 void SimulatedUnit::run() {
+    pthread_setname_np(pthread_self(), "tunewell-sim");
     while (!quit_) {
         std::vector<int> waitList{wake_.descriptor()};
         std::chrono::milliseconds timeout{1000};
         {
             std::lock_guard lock(mutex_);
-            wake_.reset();
             if (wire_.valid() && behaviour_ != Behaviour::Stalled) {
                 waitList.push_back(wire_.get());
             }
@@ -182,6 +183,9 @@ void SimulatedUnit::run() {
             }
         }
         const int signalled = waitForAny(waitList, timeout);
+        if (signalled == 0) {
+            wake_.reset();
+        }
         if (signalled != 1) {
             continue;
         }

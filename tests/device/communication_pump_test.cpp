@@ -83,7 +83,9 @@ TEST_F(PumpTest, FirstPassAddsEveryUnitInOrderAndLoadsItsSettings) {
     EXPECT_EQ(Global::HidDevList[1]->DevPath(), HidEnvironment::simulatedPath(2));
     EXPECT_TRUE(Global::FirstSearch);
 
-    ASSERT_TRUE(pumpUntil([&] { return Global::HidDevList[1]->BreakChannel.DeadZoneMin == 1234; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return Global::HidDevList[1]->BreakChannel.DeadZoneMin == 1234 && window.editorFills.size() == 6;
+    }));
     EXPECT_EQ(Global::HidDevList[0]->BuildNum, 23);
     EXPECT_EQ(Global::HidDevList[1]->SerialNum, 0x1A3u);
     // identity request, then the load request that the identity reply triggers

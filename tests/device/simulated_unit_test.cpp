@@ -71,11 +71,17 @@ TEST_F(SimulatedUnitTest, ShortAndGarbledFramesArriveZeroFilled) {
     auto device = open();
     const auto payloads = receive(*device, 50);
     ASSERT_EQ(payloads.size(), 50u);
-    for (size_t i = 1; i < payloads.size(); ++i) {
+    int values = 0;
+    for (const Payload& p : payloads) {
+        if (p[0] != CMD_VALUES) {
+            continue;  // the identity reply is a whole report
+        }
+        ++values;
         for (size_t b = 7; b < kPayloadSize; ++b) {
-            ASSERT_EQ(payloads[i][b], 0);
+            ASSERT_EQ(p[b], 0);
         }
     }
+    EXPECT_GE(values, 40);
 }
 
 }  // namespace

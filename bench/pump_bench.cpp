@@ -1,0 +1,123 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include "communication_pump.h"
+#include "hid_environment.h"
+#include "thread_cpu.h"
+
+namespace {
+
+class QuietWindow : public PumpWindow, public MessageSink {
+public:
+    void UpdateProductPages() override {
+        if (!Global::CurrentDevice && !Global::HidDevList.empty()) {
+            Global::CurrentDevice = Global::HidDevList.front();
+        }
+    }
+    void UpdateGUIFromChannel(PedalIndex) override {}
+    void RepaintPedal(PedalIndex) override {}
+    void SetFirmwareInfoText(const std::string&) override {}
+    void SetDataRateText(const std::string&) override {}
+    void ProcessUpdate(HidDevice&, const Payload&) override {}
+    MessageAnswer showMessage(const std::string&, const std::string&, MessageButtons) override {
+        return MessageAnswer::Ok;
+    }
+};
+
+// Four units streaming 1000 values reports per second each while the pump runs every 10 ms.
+void BM_PumpWithFourStreamingUnits(benchmark::State& state) {
+    const auto duration = std::chrono::seconds(state.range(0));
+    for (auto _ : state) {
+        HidDevice::ClearStopSignal();
+        Global::Reset();
+        HidEnvironment environment = HidEnvironment::simulated(4, 1000);
+        QuietWindow window;
+        CommunicationPump pump(*environment.backend, window, window);
+        pump.timer_communication_Tick();
+        // Let identification and loading settle before measuring.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pump.timer_communication_Tick();
+        uint64_t sentBefore = 0;
+        for (const auto& unit : environment.simulatedUnits) {
+            sentBefore += unit->valuesSent();
+        }
+        pump.posDataCounter = 0;
+
+        std::vector<double> passMs;
+        const double cpuBefore = processCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        auto next = start;
+        while (std::chrono::steady_clock::now() - start < duration) {
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+            const auto t0 = std::chrono::steady_clock::now();
+            pump.timer_communication_Tick();
+            passMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = processCpuSeconds() - cpuBefore;
+        for (auto& unit : environment.simulatedUnits) {
+            unit->setValuesPerSecond(0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pump.timer_communication_Tick();
+        uint64_t sent = 0, dropped = 0;
+        for (const auto& unit : environment.simulatedUnits) {
+            sent += unit->valuesSent();
+            dropped += unit->valuesDropped();
+        }
+        state.counters["process_cpu_percent"] = 100.0 * cpu / wall;
+        state.counters["pass_median_ms"] = percentile(passMs, 0.5);
+        state.counters["pass_p99_ms"] = percentile(passMs, 0.99);
+        state.counters["reports_sent"] = static_cast<double>(sent - sentBefore);
+        state.counters["reports_counted"] = pump.posDataCounter;
+        state.counters["reports_dropped_by_unit"] = static_cast<double>(dropped);
+        HidDevice::StopSignal();
+        Global::Reset();
+    }
+}
+BENCHMARK(BM_PumpWithFourStreamingUnits)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// From the stop signal to every I/O thread ended, with two streaming units connected.
+void BM_ShutdownWithTwoUnits(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        HidDevice::ClearStopSignal();
+        Global::Reset();
+        HidEnvironment environment = HidEnvironment::simulated(2, 1000);
+        QuietWindow window;
+        CommunicationPump pump(*environment.backend, window, window);
+        pump.timer_communication_Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pump.timer_communication_Tick();
+        state.ResumeTiming();
+
+        HidDevice::StopSignal();
+        Global::Reset();  // waits for the I/O threads
+
+        state.PauseTiming();
+        // The stop reports were written before the threads ended; give the units time to read them.
+        int stopped = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() < deadline) {
+            stopped = 0;
+            for (const auto& unit : environment.simulatedUnits) {
+                stopped += unit->stopFrameReceived();
+            }
+            if (stopped == 2) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        state.counters["units_with_stop_report"] = stopped;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ShutdownWithTwoUnits)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

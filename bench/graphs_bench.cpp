@@ -1,0 +1,96 @@
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "channel_graphs.h"
+
+namespace {
+
+struct GraphBox {
+    void (*paint)(const Channel&, QPainter&, GuiSize);
+    GuiSize size;
+};
+
+// One pedal's four boxes as the main window lays them out.
+const GraphBox kPedalBoxes[] = {
+    {PaintDeadZone, {376, 27}},
+    {PaintInput, {200, 25}},
+    {PaintAdjustment, {210, 209}},
+    {PaintOutput, {29, 199}},
+};
+
+Channel livePedal(int index, CALCTYPE kind) {
+    Channel c(index);
+    c.CalcType = kind;
+    c.Exponent = kExponentZero + 10000;
+    c.OnePointOffset = 300;
+    c.OnePointValue = 700;
+    c.selected = 4;
+    c.DeadZoneMin = 500;
+    c.DeadZoneMax = 500;
+    c.ChannelValue = 40000;
+    c.ChannelValueDeadZone = 30000;
+    c.ChannelValueCalculated = 25000;
+    return c;
+}
+
+double percentile99(const std::vector<double>& samples) {
+    std::vector<double> sorted = samples;
+    std::sort(sorted.begin(), sorted.end());
+    const auto rank = static_cast<size_t>(std::ceil(0.99 * sorted.size()));
+    return sorted[std::max<size_t>(rank, 1) - 1];
+}
+
+// A repaint of a whole unit: three pedals, four boxes each, every box with its own painter as a
+// widget's paint event would have.
+void BM_PaintAllGraphsOfOneUnit(benchmark::State& state) {
+    const auto kind = static_cast<CALCTYPE>(state.range(0));
+    const Channel pedals[] = {livePedal(0, kind), livePedal(1, kind), livePedal(2, kind)};
+    std::vector<QImage> surfaces;
+    for (int pedal = 0; pedal < 3; ++pedal) {
+        for (const GraphBox& box : kPedalBoxes) {
+            surfaces.emplace_back(box.size.X, box.size.Y, QImage::Format_ARGB32_Premultiplied);
+            surfaces.back().fill(Qt::white);
+        }
+    }
+    for (auto _ : state) {
+        auto surface = surfaces.begin();
+        for (const Channel& pedal : pedals) {
+            for (const GraphBox& box : kPedalBoxes) {
+                QPainter painter(&*surface++);
+                box.paint(pedal, painter, box.size);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    static const char* const kKindNames[] = {"linear", "exponential", "one point", "multi point"};
+    state.SetLabel(kKindNames[state.range(0)]);
+}
+BENCHMARK(BM_PaintAllGraphsOfOneUnit)
+    ->ArgName("CalcType")
+    ->DenseRange(Linear, MultiPoint)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.05)
+    ->Repetitions(50)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("p99", percentile99);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);  // the dead-zone text needs fonts
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -63,7 +63,7 @@ bool ComFW_SendUpdateStart(HidDevice& h, MessageSink& messages) {
     const auto fileBuildNum = readLittleEndian(image, kFirmwareBuildOffset, 2);
     const uint32_t lengthField = readLittleEndian(image, kFirmwareLengthOffset, 4);
     const uint32_t storedChecksum = readLittleEndian(image, kFirmwareChecksumOffset, 4);
-    // The unit is told its position in a signed 32-bit count, so a longer image cannot be sent.
+    // FWDataSendPos counts the bytes sent in a signed 32-bit field, so a longer image cannot be sent.
     if (lengthField != file.size() ||
         image.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         return refuseFirmwareFile(messages, 2);

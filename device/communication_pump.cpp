@@ -106,7 +106,9 @@ void CommunicationPump::ProcessComStart(HidDevice& dev, const Payload& recvBytes
 void CommunicationPump::ProcessLoadConfigFromHW(HidDevice& dev, const Payload& recvBytes) {
     const uint8_t index = recvBytes[1];
     DebugOutput::write("LoadConfig FromHW: ch: " + std::to_string(index));
-    ComFW_ProecessConfig(dev.channel(index <= 2 ? index : 0), recvBytes);
+    Channel& channel = dev.channel(index);
+    ComFW_ProecessConfig(channel, recvBytes);
+    dev.SettingsReceived[static_cast<size_t>(channel.ChannelIndex())] = true;
     if (!Global::CurrentDevice) {
         return;
     }
@@ -155,7 +157,9 @@ void CommunicationPump::bt_SavePedal_Click() {
 }
 
 bool CommunicationPump::UpdateConfig(const Channel& channel) {
-    if (UpdateGUIConfig || !Global::CurrentDevice) {
+    // Filling the editors before the unit's settings arrived would send it the defaults.
+    if (UpdateGUIConfig || !Global::CurrentDevice ||
+        !Global::CurrentDevice->SettingsReceived[static_cast<size_t>(channel.ChannelIndex())]) {
         return false;
     }
     ComFW_SendConfig(*Global::CurrentDevice, channel);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -55,6 +56,9 @@ public:
     uint32_t SerialNum = 0;
     uint16_t BuildNum = 0;
     uint64_t BuildDate = 0;
+    // Which channels' settings the unit has reported; until then the tool holds only defaults
+    // and must not send them over the unit's own settings.
+    std::array<bool, 3> SettingsReceived{};
     std::vector<uint8_t> FWData;
     int32_t FWDataSendPos = 0;
 

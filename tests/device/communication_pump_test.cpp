@@ -170,6 +170,21 @@ TEST_F(PumpTest, EditorsAreFilledFromTheUnitWithoutSendingBack) {
     EXPECT_FALSE(pump.UpdateConfig(Global::CurrentDevice->BreakChannel));
 }
 
+TEST_F(PumpTest, NothingIsSentToAUnitBeforeItHasReportedItsSettings) {
+    auto unit = plug();
+    unit->setBehaviour(SimulatedUnit::Behaviour::Silent);
+    pump.timer_communication_Tick();
+    ASSERT_NE(Global::CurrentDevice, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(pump.UpdateConfig(Global::CurrentDevice->channel(i)))
+            << "the defaults would overwrite the unit";
+    }
+    unit->setBehaviour(SimulatedUnit::Behaviour::Normal);
+    pump.bt_LoadPedal_Click();
+    ASSERT_TRUE(pumpUntil([&] { return Global::CurrentDevice->SettingsReceived[2]; }));
+    EXPECT_TRUE(pump.UpdateConfig(Global::CurrentDevice->ThrottleChannel));
+}
+
 TEST_F(PumpTest, ConfigurationReportsAreRoutedByTheirIndexByte) {
     auto unit = plug();
     ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 3; }));

@@ -1,0 +1,23 @@
+#include <QApplication>
+#include <QStyleFactory>
+
+#include "hid_environment.h"
+#include "main_form.h"
+#include "qt_message_sink.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);  // the arguments themselves change nothing
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    HidEnvironment environment = HidEnvironment::fromEnvironment();
+    QtMessageSink messages;
+    int result = 0;
+    {
+        MainForm form(environment.backend, messages);
+        messages.setParentWindow(&form);
+        form.show();
+        result = QApplication::exec();
+        MainForm::StopSignal();
+    }
+    return result;
+}

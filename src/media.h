@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// The media compiled into the program, read by entry name.
+QString mediaPath(const char* entry);
+
+// The overlay pieces kept in memory from start-up on.
+struct GlobalResources {
+    static QImage topImg;
+    static QImage middleImg;
+};
+
+void LoadResources();

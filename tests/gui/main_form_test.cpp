@@ -1,0 +1,333 @@
+#include "main_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "editor_spin_box.h"
+#include "recording_message_sink.h"
+#include "simulated_rig.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class MainFormTest : public SimulatedRig {
+protected:
+    void SetUp() override {
+        SimulatedRig::SetUp();
+        Global::Reset();
+    }
+    void TearDown() override {
+        form.reset();
+        SimulatedRig::TearDown();
+    }
+
+    MainForm& start(int units) {
+        for (int i = 0; i < units; ++i) {
+            plug();
+        }
+        form = std::make_unique<MainForm>(environment.backend, messages);
+        return *form;
+    }
+
+    // Pump passes and window events until the condition holds.
+    bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 5s) {
+        return waitUntil(
+            [&] {
+                QApplication::processEvents();
+                form->pump().timer_communication_Tick();
+                return condition();
+            },
+            bound);
+    }
+
+    bool allConfigured() {
+        return !Global::HidDevList.empty() &&
+               std::all_of(environment.simulatedUnits.begin(), environment.simulatedUnits.end(),
+                           [](const auto& u) { return u->receivedFrames().size() >= 2; }) &&
+               std::all_of(Global::HidDevList.begin(), Global::HidDevList.end(), [](const auto& d) {
+                   return d->BuildNum == 23 && d->SettingsReceived == std::array<bool, 3>{true, true, true};
+               });
+    }
+
+    // Waits until the unit's frame count stops growing and returns its frames after `from`.
+    std::vector<HidFrame> framesSince(SimulatedUnit& unit, size_t from) {
+        size_t last = 0;
+        waitUntil([&] {
+            QApplication::processEvents();
+            form->pump().timer_communication_Tick();
+            const size_t now = unit.receivedFrames().size();
+            const bool settled = now == last;
+            last = now;
+            std::this_thread::sleep_for(5ms);
+            return settled;
+        });
+        auto frames = unit.receivedFrames();
+        return {frames.begin() + static_cast<std::ptrdiff_t>(std::min(from, frames.size())), frames.end()};
+    }
+
+    RecordingMessageSink messages;
+    std::unique_ptr<MainForm> form;
+};
+
+TEST_F(MainFormTest, ShowsTheConnectHintWhileNoUnitIsConnected) {
+    MainForm& f = start(0);
+    f.pump().timer_communication_Tick();
+    EXPECT_TRUE(f.ui.tc_Family->isHidden());
+    EXPECT_FALSE(f.ui.label10->isHidden());
+    EXPECT_EQ(f.ui.label10->text(), "Please connect a Quorvane device to computer.");
+    EXPECT_EQ(f.windowTitle(), "Quorvane - Tunewell - v2.0");
+    EXPECT_EQ(Global::CurrentDevice, nullptr);
+}
+
+TEST_F(MainFormTest, OnePagePerUnitAndTheEditorsFollowTheSelectedPage) {
+    MainForm& f = start(2);
+    Channel clutch(0);
+    clutch.DeadZoneMin = 1250;
+    environment.simulatedUnits[1]->setUnitChannel(clutch);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return allConfigured() && Global::HidDevList[1]->ClutchChannel.DeadZoneMin == 1250; }));
+    ASSERT_EQ(f.ui.tc_Product->count(), 2);
+    EXPECT_EQ(f.ui.tc_Product->tabText(0), "Korvix #1");
+    EXPECT_EQ(f.ui.tc_Product->tabText(1), "Korvix #2");
+    EXPECT_FALSE(f.ui.tc_Family->isHidden());
+    EXPECT_EQ(Global::CurrentDevice, Global::HidDevList[0]);
+    EXPECT_DOUBLE_EQ(f.ui.nud_Clutch_startdead->value(), 0.0);
+
+    f.ui.tc_Product->setCurrentIndex(1);
+    EXPECT_EQ(Global::CurrentDevice, Global::HidDevList[1]);
+    EXPECT_DOUBLE_EQ(f.ui.nud_Clutch_startdead->value(), 12.5);
+    EXPECT_EQ(f.ui.gb_Clutch->parentWidget(), f.ui.tc_Product->widget(1));
+}
+
+TEST_F(MainFormTest, SwitchingPagesSendsEachUnitOnlyTheValuesItHad) {
+    MainForm& f = start(2);
+    for (int u = 0; u < 2; ++u) {
+        Channel brake(1);
+        brake.CalcType = MultiPoint;
+        brake.MultiPointArray = {53, 7, 300 + u, 400, 555, 600, 700, 800, 999};
+        brake.DeadZoneMin = 53;
+        brake.DeadZoneMax = 7 + u;
+        brake.BreakOutputLimit = 507;
+        brake.Exponent = 32800 + u;
+        environment.simulatedUnits[u]->setUnitChannel(brake);
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+        return allConfigured() && Global::HidDevList[0]->BreakChannel.MultiPointArray[2] == 300 &&
+               Global::HidDevList[1]->BreakChannel.MultiPointArray[2] == 301;
+    }));
+    for (int round = 0; round < 3; ++round) {
+        f.ui.tc_Product->setCurrentIndex(1);
+        f.ui.tc_Product->setCurrentIndex(0);
+    }
+    for (int u = 0; u < 2; ++u) {
+        SCOPED_TRACE(u);
+        const auto frames = framesSince(*environment.simulatedUnits[u], 0);
+        for (const HidFrame& frame : frames) {
+            if (frame[1] != CMD_SETCONFIG) {
+                continue;
+            }
+            Channel sent(frame[2]);
+            Payload payload;
+            std::copy(frame.begin() + 1, frame.end(), payload.begin());
+            Channel had = environment.simulatedUnits[u]->unitChannel(frame[2]);
+            ComFW_ProecessConfig(sent, payload);
+            EXPECT_EQ(sent.DeadZoneMin, had.DeadZoneMin);
+            EXPECT_EQ(sent.DeadZoneMax, had.DeadZoneMax);
+            EXPECT_EQ(sent.BreakOutputLimit, had.BreakOutputLimit);
+        }
+        const Channel after = environment.simulatedUnits[u]->unitChannel(1);
+        EXPECT_EQ(after.Exponent, 32800 + u);
+        EXPECT_EQ(after.MultiPointArray[2], 300 + u);
+        EXPECT_EQ(after.DeadZoneMax, 7 + u);
+        EXPECT_EQ(after.CalcType, MultiPoint);
+    }
+}
+
+TEST_F(MainFormTest, LoadingFromTheUnitFillsTheEditorsWithoutSendingBack) {
+    MainForm& f = start(1);
+    auto& unit = *environment.simulatedUnits[0];
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    Channel throttle(2);
+    throttle.CalcType = OnePoint;
+    throttle.OnePointValue = 507;
+    throttle.DeadZoneMin = 4321;
+    unit.setUnitChannel(throttle);
+    const size_t before = framesSince(unit, 0).size();
+    f.ui.bt_LoadPedal->click();
+    ASSERT_TRUE(pumpUntil([&] { return f.ui.rb_Throttle_OnePoint->isChecked(); }));
+    const auto after = framesSince(unit, before);
+    ASSERT_EQ(after.size(), 1u) << "only the load request itself";
+    EXPECT_EQ(after[0][1], CMD_LOADCONFIG);
+    EXPECT_DOUBLE_EQ(f.ui.nud_Throttle_OPvalue->value(), 0.7);
+    EXPECT_DOUBLE_EQ(f.ui.nud_Throttle_startdead->value(), 43.21);
+    EXPECT_EQ(
+        std::count(messages.texts.begin(), messages.texts.end(), "Settings successfully loaded from Pedal"),
+        1);
+}
+
+Payload payloadOf(const HidFrame& frame) {
+    Payload p;
+    std::copy(frame.begin() + 1, frame.end(), p.begin());
+    return p;
+}
+
+struct EditCase {
+    const char* name;
+    std::function<void(MainForm&)> edit;
+    int channel;
+    std::function<void(Channel&)> change;
+};
+
+TEST_F(MainFormTest, EveryEditorWritesItsFieldAndSendsTheChannel) {
+    const EditCase cases[] = {
+        {"start dead zone 0.53", [](MainForm& f) { f.ui.nud_Clutch_startdead->setValue(0.53); }, 0,
+         [](Channel& c) { c.DeadZoneMin = 53; }},
+        {"start dead zone drops the third decimal",
+         [](MainForm& f) { f.ui.nud_Throttle_startdead->setValue(12.345); }, 2,
+         [](Channel& c) { c.DeadZoneMin = 1234; }},
+        {"start dead zone beyond 100 is clamped",
+         [](MainForm& f) { f.ui.nud_Clutch_startdead->setValue(150); }, 0,
+         [](Channel& c) { c.DeadZoneMin = 10000; }},
+        {"clutch end dead zone 80", [](MainForm& f) { f.ui.nud_Clutch_enddead->setValue(80); }, 0,
+         [](Channel& c) { c.DeadZoneMax = 8000; }},
+        {"maximum brake force 80", [](MainForm& f) { f.ui.nud_Break_enddead->setValue(80); }, 1,
+         [](Channel& c) { c.DeadZoneMax = 2000; }},
+        {"output limit 50.7", [](MainForm& f) { f.ui.nud_Break_outputlimit->setValue(50.7); }, 1,
+         [](Channel& c) { c.BreakOutputLimit = 507; }},
+        {"output limit beyond the range is clamped",
+         [](MainForm& f) { f.ui.nud_Break_outputlimit->setValue(250); }, 1,
+         [](Channel& c) { c.BreakOutputLimit = 1000; }},
+        {"exponential curve", [](MainForm& f) { f.ui.rb_Clutch_Exponential->setChecked(true); }, 0,
+         [](Channel& c) { c.CalcType = Exponential; }},
+        {"exponent -10.0", [](MainForm& f) { f.ui.nup_Clutch_ExpValue->setValue(-10); }, 0,
+         [](Channel& c) { c.Exponent = 22767; }},
+        {"exponent below -32 is clamped", [](MainForm& f) { f.ui.nup_Clutch_ExpValue->setValue(-40); }, 0,
+         [](Channel& c) { c.Exponent = 767; }},
+        {"one-point output 0.7", [](MainForm& f) { f.ui.nud_Break_OPvalue->setValue(0.7); }, 1,
+         [](Channel& c) { c.OnePointValue = 507; }},
+        {"one-point input -12.3", [](MainForm& f) { f.ui.nud_Throttle_OPoffset->setValue(-12.3); }, 2,
+         [](Channel& c) { c.OnePointOffset = 377; }},
+        {"multi-point curve", [](MainForm& f) { f.ui.rb_Throttle_MultiPoint->setChecked(true); }, 2,
+         [](Channel& c) { c.CalcType = MultiPoint; }},
+        {"multi-point index 5 shows the fifth point",
+         [](MainForm& f) { f.ui.nud_Throttle_MPindex->setValue(5); }, 2, [](Channel& c) { c.selected = 4; }},
+        {"multi-point value 55.5", [](MainForm& f) { f.ui.nud_Throttle_MPvalue->setValue(55.5); }, 2,
+         [](Channel& c) { c.MultiPointArray[4] = 555; }},
+        {"rest position", [](MainForm& f) { f.ui.bt_Break_RestHit->click(); }, 1,
+         [](Channel& c) { c.CalibMin = c.ChannelValue; }},
+    };
+    MainForm& f = start(1);
+    auto& unit = *environment.simulatedUnits[0];
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    HidDevice& dev = *Global::CurrentDevice;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Channel expected = dev.channel(c.channel);
+        c.change(expected);
+        const size_t before = framesSince(unit, 0).size();
+        c.edit(f);
+        EXPECT_TRUE(dev.channel(c.channel).sameSettings(expected));
+        EXPECT_EQ(dev.channel(c.channel).selected, expected.selected);
+        const auto sent = framesSince(unit, before);
+        ASSERT_FALSE(sent.empty()) << "the edit reaches the unit";
+        EXPECT_EQ(sent.back()[1], CMD_SETCONFIG);
+        std::vector<uint8_t> bytes(sent.back().begin() + 1, sent.back().begin() + 1 + kConfigPayloadSize);
+        EXPECT_EQ(bytes, encodeConfig(expected));
+    }
+    EXPECT_DOUBLE_EQ(f.ui.nud_Throttle_MPvalue->value(), 55.5);
+}
+
+TEST_F(MainFormTest, HotkeyStepsAreClampedAndAStepAtTheEndFiresNothing) {
+    MainForm& f = start(1);
+    auto& unit = *environment.simulatedUnits[0];
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    f.ui.nud_Break_outputlimit->setValue(99.5);
+    ASSERT_EQ(Global::CurrentDevice->BreakChannel.BreakOutputLimit, 995);
+    size_t before = framesSince(unit, 0).size();
+    SetUD_MinMax(f.ui.nud_Break_outputlimit, 1);
+    EXPECT_DOUBLE_EQ(f.ui.nud_Break_outputlimit->value(), 100.0);
+    EXPECT_EQ(Global::CurrentDevice->BreakChannel.BreakOutputLimit, 1000);
+    EXPECT_EQ(framesSince(unit, before).size(), 1u);
+    before = framesSince(unit, 0).size();
+    SetUD_MinMax(f.ui.nud_Break_outputlimit, 1);
+    EXPECT_TRUE(framesSince(unit, before).empty());
+    SetUD_MinMax(f.ui.nup_Clutch_ExpValue, -0.1);
+    EXPECT_EQ(Global::CurrentDevice->ClutchChannel.Exponent, 32667);
+}
+
+TEST_F(MainFormTest, ResetToDefaultSendsTheDefaultsAndShowsThem) {
+    MainForm& f = start(1);
+    auto& unit = *environment.simulatedUnits[0];
+    Channel brake(1);
+    brake.CalcType = OnePoint;
+    brake.DeadZoneMax = 2500;
+    brake.CalibMin = 1000;
+    unit.setUnitChannel(brake);
+    ASSERT_TRUE(
+        pumpUntil([&] { return allConfigured() && Global::CurrentDevice->BreakChannel.CalibMin == 1000; }));
+    const size_t before = framesSince(unit, 0).size();
+    f.ui.bt_ResetDefault->click();
+    const auto sent = framesSince(unit, before);
+    ASSERT_GE(sent.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        Channel sentChannel(i);
+        ComFW_ProecessConfig(sentChannel, payloadOf(sent[static_cast<size_t>(i)]));
+        EXPECT_EQ(sent[static_cast<size_t>(i)][2], i) << "clutch, brake, throttle in that order";
+        EXPECT_TRUE(sentChannel.sameSettings(Channel(i)));
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(unit.unitChannel(i).sameSettings(Channel(i)));
+    }
+    EXPECT_DOUBLE_EQ(f.ui.nud_Break_enddead->value(), 100.0);
+    EXPECT_DOUBLE_EQ(f.ui.nud_Break_outputlimit->value(), 100.0);
+    EXPECT_TRUE(f.ui.rb_Break_Linear->isChecked());
+    EXPECT_DOUBLE_EQ(f.ui.nud_Break_MPvalue->value(), 10.0);
+    EXPECT_DOUBLE_EQ(f.ui.nud_Break_MPindex->value(), 1.0);
+}
+
+TEST_F(MainFormTest, UnpluggingTheCurrentUnitRemovesItsPageAndShowsAnother) {
+    MainForm& f = start(2);
+    Channel clutch(0);
+    clutch.DeadZoneMin = 2000;
+    environment.simulatedUnits[1]->setUnitChannel(clutch);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return allConfigured() && Global::HidDevList[1]->ClutchChannel.DeadZoneMin == 2000; }));
+    ASSERT_EQ(Global::CurrentDevice, Global::HidDevList[0]);
+    const auto remaining = Global::HidDevList[1];
+
+    environment.simulatedBackend->unplug(HidEnvironment::simulatedPath(1));
+    environment.simulatedUnits[0]->disconnect();
+    ASSERT_TRUE(pumpUntil([&] { return Global::HidDevList.size() == 1; }));
+    EXPECT_EQ(f.ui.tc_Product->count(), 1);
+    EXPECT_EQ(f.ui.tc_Product->tabText(0), "Korvix #2");
+    EXPECT_EQ(Global::CurrentDevice, remaining);
+    EXPECT_DOUBLE_EQ(f.ui.nud_Clutch_startdead->value(), 20.0) << "the editors show the unit now current";
+
+    environment.simulatedBackend->unplug(HidEnvironment::simulatedPath(2));
+    environment.simulatedUnits[1]->disconnect();
+    ASSERT_TRUE(pumpUntil([&] { return Global::HidDevList.empty(); }));
+    EXPECT_EQ(f.ui.tc_Product->count(), 0);
+    EXPECT_TRUE(f.ui.tc_Family->isHidden());
+    EXPECT_EQ(Global::CurrentDevice, nullptr);
+    EXPECT_EQ(Global::OldPageIndex, -1);
+
+    environment.plugSimulatedUnit(0);
+    environment.backend->processArrivals();
+    ASSERT_TRUE(pumpUntil([&] { return Global::HidDevList.size() == 1; }));
+    EXPECT_EQ(f.ui.tc_Product->tabText(0), "Korvix #3") << "page numbers keep counting";
+}
+
+TEST_F(MainFormTest, ClosingStopsEveryUnitWithItsStopReport) {
+    start(2);
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    form.reset();
+    for (const auto& unit : environment.simulatedUnits) {
+        EXPECT_TRUE(waitUntil([&] { return unit->stopFrameReceived(); }));
+    }
+}
+
+}  // namespace

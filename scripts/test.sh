@@ -23,7 +23,7 @@ run_suite() {
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${CTEST_LABEL:+-L "$CTEST_LABEL"}
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTUNEWELL_SANITIZE=address,undefined -DTUNEWELL_BUILD_BENCHMARKS=OFF
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNEWELL_CORE_ONLY=OFF
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTUNEWELL_CORE_ONLY=OFF -DTUNEWELL_SANITIZE=address,undefined -DTUNEWELL_BUILD_BENCHMARKS=OFF
 CTEST_LABEL=threaded run_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DTUNEWELL_SANITIZE=thread \
     -DTUNEWELL_CORE_ONLY=ON -DTUNEWELL_BUILD_BENCHMARKS=OFF

@@ -1,0 +1,2 @@
+add_executable(gui_bench gui_bench.cpp)
+target_link_libraries(gui_bench PRIVATE benchmark::benchmark tunewell_windows tunewell_benchsupport)

@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kCommunicationInterval = 10;
 constexpr int kDataRateInterval = 1000;
+constexpr int kFirmwareTransferInterval = 1;
 
 QString tagOf(QObject* control) {
     return control->property("tag").toString();
@@ -409,7 +410,10 @@ void MainForm::timer_communication_Tick() {
     // Stopped for the pass, so that a message box shown during it holds the pump.
     timer_communication.stop();
     pump_.timer_communication_Tick();
-    timer_communication.start();
+    // The unit asks for one firmware block at a time; answering sooner than the usual pass
+    // shortens a transfer several times over.
+    timer_communication.start(firmwareTransfer_.transferring() ? kFirmwareTransferInterval
+                                                               : kCommunicationInterval);
 }
 
 void MainForm::moveEditorsTo(QWidget* page) {

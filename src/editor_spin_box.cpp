@@ -1,0 +1,43 @@
+#include "editor_spin_box.h"
+
+#include <QLineEdit>
+#include <algorithm>
+#include <cmath>
+
+EditorSpinBox::EditorSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {
+    setKeyboardTracking(false);
+    setDecimals(0);
+    // The line edit's own modified mark is cleared by Enter before the text is read, so the box
+    // keeps its own: set by the user's typing, cleared once the text stands for a new value.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { userEdited_ = true; });
+    connect(this, &QDoubleSpinBox::valueChanged, this, [this] { userEdited_ = false; });
+}
+
+void EditorSpinBox::setDisplayDecimals(int decimals) {
+    displayDecimals_ = std::max(decimals, 0);
+    // Also rewrites the shown text, which depends on displayDecimals even when the value stays.
+    setDecimals(std::max(displayDecimals_, valueDecimals()));
+}
+
+void EditorSpinBox::setValueDecimals(int decimals) {
+    setDecimals(std::max(decimals, displayDecimals_));
+}
+
+QString EditorSpinBox::textFromValue(double value) const {
+    // A value that shows as zero is written without a sign, as "0.0" rather than "-0.0".
+    if (std::abs(value) < 0.5 / std::pow(10.0, displayDecimals_)) {
+        value = 0.0;
+    }
+    QLocale numbers = locale();
+    numbers.setNumberOptions(numbers.numberOptions() | QLocale::OmitGroupSeparator);
+    return numbers.toString(value, 'f', displayDecimals_);
+}
+
+double EditorSpinBox::valueFromText(const QString& text) const {
+    // The text the box wrote itself stands for the value it holds, not for its rounded reading:
+    // confirming an untouched box with Enter must not cut the value down to the shown digits.
+    if (!userEdited_ && text == lineEdit()->displayText()) {
+        return value();
+    }
+    return QDoubleSpinBox::valueFromText(text);
+}

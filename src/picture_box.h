@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+#include <functional>
+
+// A box the window paints itself (the pedal graphs) or that shows an image scaled to fit with its
+// proportions kept (the logo). A graph box carries its pedal's tag in the "tag" property, like
+// every other pedal control. A bordered box draws a 1-pixel frame and hands the painter to the
+// paint callback with its origin on the first pixel inside the frame and clipped to the inside,
+// so a graph laid out for the box's outer size loses whatever falls onto or beyond the frame.
+class PictureBox : public QWidget {
+    Q_OBJECT
+
+public:
+    // `outerSize` is the whole box, frame included.
+    using PaintCallback = std::function<void(QPainter& painter, QSize outerSize)>;
+
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    bool isBordered() const { return bordered_; }
+    void setBordered(bool bordered);
+
+    void setPaintCallback(PaintCallback callback);
+    void setImage(const QImage& image);
+
+    // The inside of the frame, or the whole box when it has none.
+    QRect clientRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void drawImage(QPainter& painter);
+
+    bool bordered_ = false;
+    PaintCallback paintCallback_;
+    QImage image_;
+    QPixmap scaledImage_;  // image_ fitted to the client area, made again when the box resizes
+};

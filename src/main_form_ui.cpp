@@ -1,0 +1,341 @@
+#include "main_form_ui.h"
+
+#include <QFont>
+#include <QTabBar>
+#include <initializer_list>
+
+namespace {
+
+// The layout was drawn for a dialog font with a 6 x 13 pixel character cell; DejaVu Sans at the
+// same size has that cell where the original family is missing.
+QFont dialogFont(qreal pointSize, bool bold = false) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans")});
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+template <class Control>
+Control* place(QWidget* parent, const QString& name, const QRect& geometry) {
+    auto* control = new Control(parent);
+    control->setObjectName(name);
+    control->setGeometry(geometry);
+    return control;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QRect& geometry, const QString& text) {
+    auto* button = place<QPushButton>(parent, name, geometry);
+    button->setText(text);
+    return button;
+}
+
+// Labels and radio buttons take the size of their text.
+template <class Control>
+Control* makeTextSized(QWidget* parent, const QString& name, const QPoint& position, const QString& text) {
+    auto* control = place<Control>(parent, name, {position, QSize()});
+    control->setText(text);
+    control->adjustSize();
+    return control;
+}
+
+QGroupBox* makeGroup(QWidget* parent, const QString& name, const QRect& geometry, const QString& title) {
+    auto* group = place<QGroupBox>(parent, name, geometry);
+    group->setTitle(title);
+    return group;
+}
+
+PictureBox* makePicture(QWidget* parent, const QString& name, const QRect& geometry, bool bordered) {
+    auto* box = place<PictureBox>(parent, name, geometry);
+    box->setBordered(bordered);
+    return box;
+}
+
+struct SpinSettings {
+    double minimum;
+    double maximum;
+    double step;
+    int displayDecimals;
+    int valueDecimals;  // what a value taken from a pedal field may need
+    double start;
+};
+
+const SpinSettings kStartDead{0, 100, 1, 3, 3, 0};
+const SpinSettings kEndDead{0, 100, 1, 3, 3, 100};
+const SpinSettings kExpValue{-32, 32, 0.1, 1, 3, 0};
+const SpinSettings kOnePoint{-49, 49, 1, 1, 1, 0};
+const SpinSettings kMultiPointIndex{1, 9, 1, 0, 0, 1};
+const SpinSettings kMultiPointValue{0, 100, 1, 1, 1, 10};
+const SpinSettings kOutputLimit{0, 100, 1, 1, 1, 100};
+
+EditorSpinBox* makeSpin(QWidget* parent, const QString& name, const QRect& geometry,
+                        const SpinSettings& settings) {
+    auto* box = place<EditorSpinBox>(parent, name, geometry);
+    box->setDisplayDecimals(settings.displayDecimals);
+    box->setValueDecimals(settings.valueDecimals);
+    box->setRange(settings.minimum, settings.maximum);
+    box->setSingleStep(settings.step);
+    box->setValue(settings.start);
+    return box;
+}
+
+template <class Control>
+Control* tagged(Control* control, const QString& tag) {
+    control->setProperty("tag", tag);
+    return control;
+}
+
+// The pedal group's shape; the brake's calibration has no full-press button, so its dead-zone
+// row and everything below it sit higher.
+struct PedalLayout {
+    QString name;   // middle of the control names: "Clutch", "Break", "Throttle"
+    QString title;  // shown to the user: "Clutch", "Brake", "Throttle"
+    QString tag;
+    int x;
+    int calibrationHeight;
+    int deadZoneRowY;
+    QString startLabelName;
+    QString endLabelName;
+    QString endLabelText;
+    int adjustmentY;
+    int adjustmentHeight;
+    int adjustmentShift;  // how much lower the adjustment controls lie
+};
+
+const PedalLayout kClutch{.name = "Clutch",
+                          .title = "Clutch",
+                          .tag = "CLUTCH",
+                          .x = 19,
+                          .calibrationHeight = 167,
+                          .deadZoneRowY = 116,
+                          .startLabelName = "label6",
+                          .endLabelName = "label5",
+                          .endLabelText = "Endpoint Deadzone",
+                          .adjustmentY = 192,
+                          .adjustmentHeight = 297,
+                          .adjustmentShift = 0};
+const PedalLayout kBreak{.name = "Break",
+                         .title = "Brake",
+                         .tag = "BREAK",
+                         .x = 425,
+                         .calibrationHeight = 136,
+                         .deadZoneRowY = 87,
+                         .startLabelName = "lb_Break_startdead",
+                         .endLabelName = "lb_Break_enddead",
+                         .endLabelText = "Maximum Brake Force",
+                         .adjustmentY = 161,
+                         .adjustmentHeight = 328,
+                         .adjustmentShift = 35};
+const PedalLayout kThrottle{.name = "Throttle",
+                            .title = "Throttle",
+                            .tag = "THROTTLE",
+                            .x = 831,
+                            .calibrationHeight = 167,
+                            .deadZoneRowY = 116,
+                            .startLabelName = "label9",
+                            .endLabelName = "label8",
+                            .endLabelText = "Endpoint Deadzone",
+                            .adjustmentY = 192,
+                            .adjustmentHeight = 297,
+                            .adjustmentShift = 0};
+
+QString pedalName(const char* pattern, const PedalLayout& pedal) {
+    return QString::fromLatin1(pattern).arg(pedal.name);
+}
+
+struct CalibrationControls {
+    QGroupBox*& group;
+    PictureBox*& deadZone;
+    QPushButton*& restHit;
+    QPushButton** pressHit;  // none for the brake
+    EditorSpinBox*& startDead;
+    EditorSpinBox*& endDead;
+    QLabel*& startLabel;
+    QLabel*& endLabel;
+};
+
+void buildCalibration(QGroupBox* pedalGroup, const PedalLayout& pedal, const CalibrationControls& c) {
+    c.group = makeGroup(pedalGroup, pedalName("gb_%1Calibration", pedal),
+                        {6, 19, 388, pedal.calibrationHeight}, QStringLiteral("Calibration"));
+    c.deadZone =
+        tagged(makePicture(c.group, pedalName("pb_%1_Deadzone", pedal), {6, 19, 376, 27}, true), pedal.tag);
+    c.restHit = tagged(makeButton(c.group, pedalName("bt_%1_RestHit", pedal), {6, 52, 376, 23},
+                                  QStringLiteral("Set pedal to rest position and hit this button")),
+                       pedal.tag);
+    if (c.pressHit != nullptr) {
+        *c.pressHit = tagged(makeButton(c.group, pedalName("bt_%1_PressHit", pedal), {6, 81, 376, 23},
+                                        QStringLiteral("Press pedal all to way down and hit this button")),
+                             pedal.tag);
+    }
+    const int row = pedal.deadZoneRowY;
+    c.startDead = tagged(
+        makeSpin(c.group, pedalName("nud_%1_startdead", pedal), {6, row, 130, 20}, kStartDead), pedal.tag);
+    c.endDead = tagged(makeSpin(c.group, pedalName("nud_%1_enddead", pedal), {252, row, 130, 20}, kEndDead),
+                       pedal.tag);
+    c.startLabel = makeTextSized<QLabel>(c.group, pedal.startLabelName, {33, row + 26},
+                                         QStringLiteral("Startpoint Deadzone"));
+    c.endLabel = makeTextSized<QLabel>(c.group, pedal.endLabelName, {247, row + 26}, pedal.endLabelText);
+}
+
+struct AdjustmentControls {
+    QGroupBox*& group;
+    QRadioButton*& linear;
+    QRadioButton*& exponential;
+    EditorSpinBox*& expValue;
+    QRadioButton*& onePoint;
+    EditorSpinBox*& onePointValue;
+    EditorSpinBox*& onePointOffset;
+    QRadioButton*& multiPoint;
+    EditorSpinBox*& multiPointIndex;
+    EditorSpinBox*& multiPointValue;
+    PictureBox*& input;
+    QLabel*& inputLabel;
+    PictureBox*& adjustment;
+    PictureBox*& output;
+    QLabel*& outputLabel;
+};
+
+void buildAdjustment(QGroupBox* pedalGroup, const PedalLayout& pedal, const AdjustmentControls& c) {
+    c.group = makeGroup(pedalGroup, pedalName("gb_%1_Adjustment", pedal),
+                        {6, pedal.adjustmentY, 388, pedal.adjustmentHeight}, QStringLiteral("Adjustment"));
+    const int dy = pedal.adjustmentShift;
+    // Same parent, so the four kinds exclude each other.
+    const auto radio = [&](const char* pattern, QPoint position, const char* text) {
+        return tagged(makeTextSized<QRadioButton>(c.group, pedalName(pattern, pedal),
+                                                  position + QPoint(0, dy), QString::fromLatin1(text)),
+                      pedal.tag);
+    };
+    const auto spin = [&](const char* pattern, QPoint position, const SpinSettings& settings) {
+        return tagged(
+            makeSpin(c.group, pedalName(pattern, pedal), {position + QPoint(0, dy), QSize(61, 20)}, settings),
+            pedal.tag);
+    };
+    const auto picture = [&](const char* pattern, QRect geometry, bool bordered) {
+        return tagged(makePicture(c.group, pedalName(pattern, pedal), geometry.translated(0, dy), bordered),
+                      pedal.tag);
+    };
+    const auto label = [&](const char* pattern, QPoint position, const char* text) {
+        return makeTextSized<QLabel>(c.group, pedalName(pattern, pedal), position + QPoint(0, dy),
+                                     QString::fromLatin1(text));
+    };
+
+    c.linear = radio("rb_%1_Linear", {23, 32}, "Linear");
+    c.linear->setChecked(true);
+    c.exponential = radio("rb_%1_Exponential", {23, 55}, "Exponential");
+    c.expValue = spin("nup_%1_ExpValue", {34, 78}, kExpValue);
+    c.onePoint = radio("rb_%1_OnePoint", {24, 121}, "One Point");
+    c.onePointValue = spin("nud_%1_OPvalue", {35, 144}, kOnePoint);
+    c.onePointOffset = spin("nud_%1_OPoffset", {35, 170}, kOnePoint);
+    c.multiPoint = radio("rb_%1_MultiPoint", {24, 205}, "Multi Point");
+    c.multiPointIndex = spin("nud_%1_MPindex", {35, 228}, kMultiPointIndex);
+    c.multiPointValue = spin("nud_%1_MPvalue", {35, 254}, kMultiPointValue);
+    c.input = picture("pb_%1_Input", {133, 27, 200, 25}, true);
+    c.inputLabel = label("lb_%1_Input", {209, 58}, "Input");
+    c.adjustment = picture("pb_%1_Adjustment", {123, 75, 210, 209}, false);
+    c.output = picture("pb_%1_Output", {347, 75, 29, 199}, true);
+    c.outputLabel = label("lb_%1_Output", {340, 275}, "Output");
+}
+
+QGroupBox* buildPedal(QWidget* page, const PedalLayout& pedal, const CalibrationControls& calibration,
+                      const AdjustmentControls& adjustment) {
+    auto* group = makeGroup(page, pedalName("gb_%1", pedal), {pedal.x, 82, 400, 496}, pedal.title);
+    buildCalibration(group, pedal, calibration);
+    buildAdjustment(group, pedal, adjustment);
+    return group;
+}
+
+// A control listed earlier ends up above a later one.
+void stackTopDown(std::initializer_list<QWidget*> controls) {
+    for (auto it = std::rbegin(controls); it != std::rend(controls); ++it) {
+        (*it)->raise();
+    }
+}
+
+QTabWidget* makeTabControl(QWidget* parent, const QString& name, const QRect& geometry) {
+    auto* tabs = place<QTabWidget>(parent, name, geometry);
+    // 22-pixel tabs put a page 22 pixels below its tab control's top, which the page heights
+    // were laid out for; the taller default tabs would push the pedal groups off the window.
+    tabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 22px; }"));
+    return tabs;
+}
+
+QWidget* addPage(QTabWidget* tabs, const QString& name, const QString& text) {
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    tabs->addTab(page, text);
+    return page;
+}
+
+}  // namespace
+
+void MainFormUi::setupUi(QWidget* form) {
+    form->setWindowTitle(QStringLiteral("Quorvane - Tunewell - v2.0"));
+    form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    form->setFixedSize(1254, 730);
+    form->setFont(dialogFont(8.25));
+
+    bt_showactualconfig = makeButton(form, QStringLiteral("bt_showactualconfig"), {834, 12, 124, 34},
+                                     QStringLiteral("Show Overlay"));
+    // Broken where the 141-pixel button wraps it.
+    bt_keys = makeButton(form, QStringLiteral("bt_keys"), {964, 12, 141, 34},
+                         QStringLiteral("Controls and Overlay\nconfiguration"));
+    label1 = makeTextSized<QLabel>(form, QStringLiteral("label1"), {1111, 53}, QStringLiteral("label1"));
+    bt_refdev =
+        makeButton(form, QStringLiteral("bt_refdev"), {1111, 12, 131, 34}, QStringLiteral("Refresh devices"));
+
+    tc_Family = makeTabControl(form, QStringLiteral("tc_Family"), {-3, 97, 1263, 638});
+    tc_Family->setVisible(false);
+    tabPage1 = addPage(tc_Family, QStringLiteral("tabPage1"), QStringLiteral("Pedal Unit"));
+    tc_Product = makeTabControl(tabPage1, QStringLiteral("tc_Product"), {-1, 6, 1260, 628});
+    tp_Product = addPage(tc_Product, QStringLiteral("tp_Product"), QStringLiteral("Korvix"));
+
+    pb_logo = makePicture(form, QStringLiteral("pb_logo"), {4, -1, 345, 92}, false);
+    label10 = makeTextSized<QLabel>(form, QStringLiteral("label10"), {405, 351},
+                                    QStringLiteral("Please connect a Quorvane device to computer."));
+    label10->setFont(dialogFont(15.75, true));
+    label10->adjustSize();
+
+    stackTopDown({bt_showactualconfig, bt_keys, label1, bt_refdev, tc_Family, pb_logo, label10});
+
+    const auto pageButton = [&](const char* name, int x, const char* text) {
+        return makeButton(tp_Product, QString::fromLatin1(name), {x, 23, 170, 53}, QString::fromLatin1(text));
+    };
+    bt_LoadPedal = pageButton("bt_LoadPedal", 19, "Load setting from Pedal");
+    bt_SavePedal = pageButton("bt_SavePedal", 195, "Save setting to Pedal");
+    bt_LoadFile = pageButton("bt_LoadFile", 371, "Load settings from file");
+    bt_SaveFile = pageButton("bt_SaveFile", 547, "Save settings to file");
+    bt_ResetDefault = pageButton("bt_ResetDefault", 723, "Reset to default");
+    bt_FWUpdate = pageButton("bt_FWUpdate", 899, "Firmware update");
+    bt_FWinfo = makeButton(tp_Product, QStringLiteral("bt_FWinfo"), {1075, 23, 156, 53},
+                           QStringLiteral("HW Version:\n--Build Num--\n--Build Data--"));
+    bt_FWinfo->setEnabled(false);
+
+    gb_Clutch = buildPedal(tp_Product, kClutch,
+                           {gb_ClutchCalibration, pb_Clutch_Deadzone, bt_Clutch_RestHit, &bt_Clutch_PressHit,
+                            nud_Clutch_startdead, nud_Clutch_enddead, label6, label5},
+                           {gb_Clutch_Adjustment, rb_Clutch_Linear, rb_Clutch_Exponential,
+                            nup_Clutch_ExpValue, rb_Clutch_OnePoint, nud_Clutch_OPvalue, nud_Clutch_OPoffset,
+                            rb_Clutch_MultiPoint, nud_Clutch_MPindex, nud_Clutch_MPvalue, pb_Clutch_Input,
+                            lb_Clutch_Input, pb_Clutch_Adjustment, pb_Clutch_Output, lb_Clutch_Output});
+    gb_Break = buildPedal(
+        tp_Product, kBreak,
+        {gb_BreakCalibration, pb_Break_Deadzone, bt_Break_RestHit, nullptr, nud_Break_startdead,
+         nud_Break_enddead, lb_Break_startdead, lb_Break_enddead},
+        {gb_Break_Adjustment, rb_Break_Linear, rb_Break_Exponential, nup_Break_ExpValue, rb_Break_OnePoint,
+         nud_Break_OPvalue, nud_Break_OPoffset, rb_Break_MultiPoint, nud_Break_MPindex, nud_Break_MPvalue,
+         pb_Break_Input, lb_Break_Input, pb_Break_Adjustment, pb_Break_Output, lb_Break_Output});
+    lb_Break_OutputLimit = makeTextSized<QLabel>(gb_Break_Adjustment, QStringLiteral("lb_Break_OutputLimit"),
+                                                 {120, 22}, QStringLiteral("Brake Output Limit"));
+    // The output limit is the brake's own field, found without a tag.
+    nud_Break_outputlimit = makeSpin(gb_Break_Adjustment, QStringLiteral("nud_Break_outputlimit"),
+                                     {249, 19, 100, 20}, kOutputLimit);
+    gb_Throttle =
+        buildPedal(tp_Product, kThrottle,
+                   {gb_ThrottleCalibration, pb_Throttle_Deadzone, bt_Throttle_RestHit, &bt_Throttle_PressHit,
+                    nud_Throttle_startdead, nud_Throttle_enddead, label9, label8},
+                   {gb_Throttle_Adjustment, rb_Throttle_Linear, rb_Throttle_Exponential,
+                    nup_Throttle_ExpValue, rb_Throttle_OnePoint, nud_Throttle_OPvalue, nud_Throttle_OPoffset,
+                    rb_Throttle_MultiPoint, nud_Throttle_MPindex, nud_Throttle_MPvalue, pb_Throttle_Input,
+                    lb_Throttle_Input, pb_Throttle_Adjustment, pb_Throttle_Output, lb_Throttle_Output});
+}

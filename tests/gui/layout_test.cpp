@@ -1,0 +1,811 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFontInfo>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTest>
+#include <QtEndian>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "editor_spin_box.h"
+#include "main_form_ui.h"
+#include "picture_box.h"
+
+namespace {
+
+// ------------------------------------------------------------------ main window layout
+
+class MainFormLayout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form_ = std::make_unique<QWidget>();
+        ui_.setupUi(form_.get());
+    }
+
+    // Lays the tab controls out as they are when a unit is connected.
+    void showConnected() {
+        ui_.tc_Family->setVisible(true);
+        form_->show();
+        QApplication::processEvents();
+    }
+
+    std::vector<QWidget*> namedControls() const {
+        std::vector<QWidget*> controls;
+        for (QWidget* w : form_->findChildren<QWidget*>()) {
+            if (isLaidOut(w)) {
+                controls.push_back(w);
+            }
+        }
+        return controls;
+    }
+
+    // Leaves out the parts Qt builds into its own controls.
+    static bool isLaidOut(const QWidget* w) {
+        return !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")) &&
+               qobject_cast<const QTabBar*>(w->parentWidget()) == nullptr;
+    }
+
+    std::unique_ptr<QWidget> form_;
+    MainFormUi ui_;
+};
+
+struct Pedal {
+    QString name;
+    QString tag;
+};
+const Pedal kPedals[] = {{"Clutch", "CLUTCH"}, {"Break", "BREAK"}, {"Throttle", "THROTTLE"}};
+
+// Where a control lies, what it says and which pedal it belongs to. A null size means the control
+// takes the size of its text.
+struct ControlCase {
+    QString name;
+    QString parent;
+    QRect geometry;
+    QString text;
+    QString tag;
+};
+
+QString shownText(const QWidget* control) {
+    if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        return button->text();
+    }
+    if (auto* label = qobject_cast<const QLabel*>(control)) {
+        return label->text();
+    }
+    if (auto* group = qobject_cast<const QGroupBox*>(control)) {
+        return group->title();
+    }
+    return QString();
+}
+
+QRect textSized(int x, int y) {
+    return QRect(QPoint(x, y), QSize());
+}
+bool isTextSized(const QRect& geometry) {
+    return !geometry.size().isValid();
+}
+
+std::vector<ControlCase> expectedControls() {
+    const QString rest = "Set pedal to rest position and hit this button";
+    const QString press = "Press pedal all to way down and hit this button";
+    std::vector<ControlCase> cases = {
+        {"bt_showactualconfig", "", {834, 12, 124, 34}, "Show Overlay", ""},
+        {"bt_keys", "", {964, 12, 141, 34}, "Controls and Overlay\nconfiguration", ""},
+        {"label1", "", textSized(1111, 53), "label1", ""},
+        {"bt_refdev", "", {1111, 12, 131, 34}, "Refresh devices", ""},
+        {"tc_Family", "", {-3, 97, 1263, 638}, "", ""},
+        {"tc_Product", "tabPage1", {-1, 6, 1260, 628}, "", ""},
+        {"pb_logo", "", {4, -1, 345, 92}, "", ""},
+        {"label10", "", textSized(405, 351), "Please connect a Quorvane device to computer.", ""},
+        {"bt_LoadPedal", "tp_Product", {19, 23, 170, 53}, "Load setting from Pedal", ""},
+        {"bt_SavePedal", "tp_Product", {195, 23, 170, 53}, "Save setting to Pedal", ""},
+        {"bt_LoadFile", "tp_Product", {371, 23, 170, 53}, "Load settings from file", ""},
+        {"bt_SaveFile", "tp_Product", {547, 23, 170, 53}, "Save settings to file", ""},
+        {"bt_ResetDefault", "tp_Product", {723, 23, 170, 53}, "Reset to default", ""},
+        {"bt_FWUpdate", "tp_Product", {899, 23, 170, 53}, "Firmware update", ""},
+        {"bt_FWinfo", "tp_Product", {1075, 23, 156, 53}, "HW Version:\n--Build Num--\n--Build Data--", ""},
+        {"gb_Clutch", "tp_Product", {19, 82, 400, 496}, "Clutch", ""},
+        {"gb_Break", "tp_Product", {425, 82, 400, 496}, "Brake", ""},
+        {"gb_Throttle", "tp_Product", {831, 82, 400, 496}, "Throttle", ""},
+        // Calibration groups.
+        {"gb_ClutchCalibration", "gb_Clutch", {6, 19, 388, 167}, "Calibration", ""},
+        {"gb_BreakCalibration", "gb_Break", {6, 19, 388, 136}, "Calibration", ""},
+        {"gb_ThrottleCalibration", "gb_Throttle", {6, 19, 388, 167}, "Calibration", ""},
+        {"bt_Clutch_PressHit", "gb_ClutchCalibration", {6, 81, 376, 23}, press, "CLUTCH"},
+        {"bt_Throttle_PressHit", "gb_ThrottleCalibration", {6, 81, 376, 23}, press, "THROTTLE"},
+        {"nud_Clutch_startdead", "gb_ClutchCalibration", {6, 116, 130, 20}, "", "CLUTCH"},
+        {"nud_Clutch_enddead", "gb_ClutchCalibration", {252, 116, 130, 20}, "", "CLUTCH"},
+        {"label6", "gb_ClutchCalibration", textSized(33, 142), "Startpoint Deadzone", ""},
+        {"label5", "gb_ClutchCalibration", textSized(247, 142), "Endpoint Deadzone", ""},
+        {"nud_Throttle_startdead", "gb_ThrottleCalibration", {6, 116, 130, 20}, "", "THROTTLE"},
+        {"nud_Throttle_enddead", "gb_ThrottleCalibration", {252, 116, 130, 20}, "", "THROTTLE"},
+        {"label9", "gb_ThrottleCalibration", textSized(33, 142), "Startpoint Deadzone", ""},
+        {"label8", "gb_ThrottleCalibration", textSized(247, 142), "Endpoint Deadzone", ""},
+        {"nud_Break_startdead", "gb_BreakCalibration", {6, 87, 130, 20}, "", "BREAK"},
+        {"nud_Break_enddead", "gb_BreakCalibration", {252, 87, 130, 20}, "", "BREAK"},
+        {"lb_Break_startdead", "gb_BreakCalibration", textSized(33, 113), "Startpoint Deadzone", ""},
+        {"lb_Break_enddead", "gb_BreakCalibration", textSized(247, 113), "Maximum Brake Force", ""},
+        // Adjustment groups.
+        {"gb_Clutch_Adjustment", "gb_Clutch", {6, 192, 388, 297}, "Adjustment", ""},
+        {"gb_Break_Adjustment", "gb_Break", {6, 161, 388, 328}, "Adjustment", ""},
+        {"gb_Throttle_Adjustment", "gb_Throttle", {6, 192, 388, 297}, "Adjustment", ""},
+        {"lb_Break_OutputLimit", "gb_Break_Adjustment", textSized(120, 22), "Brake Output Limit", ""},
+        {"nud_Break_outputlimit", "gb_Break_Adjustment", {249, 19, 100, 20}, "", ""},
+    };
+    // The controls every pedal has, at the clutch's and throttle's place; the brake's adjustment
+    // controls lie 35 pixels lower.
+    const ControlCase perPedal[] = {
+        {"pb_%1_Deadzone", "gb_%1Calibration", {6, 19, 376, 27}, "", "*"},
+        {"bt_%1_RestHit", "gb_%1Calibration", {6, 52, 376, 23}, rest, "*"},
+        {"rb_%1_Linear", "gb_%1_Adjustment", textSized(23, 32), "Linear", "*"},
+        {"rb_%1_Exponential", "gb_%1_Adjustment", textSized(23, 55), "Exponential", "*"},
+        {"nup_%1_ExpValue", "gb_%1_Adjustment", {34, 78, 61, 20}, "", "*"},
+        {"rb_%1_OnePoint", "gb_%1_Adjustment", textSized(24, 121), "One Point", "*"},
+        {"nud_%1_OPvalue", "gb_%1_Adjustment", {35, 144, 61, 20}, "", "*"},
+        {"nud_%1_OPoffset", "gb_%1_Adjustment", {35, 170, 61, 20}, "", "*"},
+        {"rb_%1_MultiPoint", "gb_%1_Adjustment", textSized(24, 205), "Multi Point", "*"},
+        {"nud_%1_MPindex", "gb_%1_Adjustment", {35, 228, 61, 20}, "", "*"},
+        {"nud_%1_MPvalue", "gb_%1_Adjustment", {35, 254, 61, 20}, "", "*"},
+        {"pb_%1_Input", "gb_%1_Adjustment", {133, 27, 200, 25}, "", "*"},
+        {"lb_%1_Input", "gb_%1_Adjustment", textSized(209, 58), "Input", ""},
+        {"pb_%1_Adjustment", "gb_%1_Adjustment", {123, 75, 210, 209}, "", "*"},
+        {"pb_%1_Output", "gb_%1_Adjustment", {347, 75, 29, 199}, "", "*"},
+        {"lb_%1_Output", "gb_%1_Adjustment", textSized(340, 275), "Output", ""},
+    };
+    for (const Pedal& pedal : kPedals) {
+        for (ControlCase c : perPedal) {
+            const bool adjustment = c.parent.contains("Adjustment");
+            if (pedal.name == "Break" && adjustment) {
+                c.geometry.translate(0, 35);
+            }
+            c.name = c.name.arg(pedal.name);
+            c.parent = c.parent.arg(pedal.name);
+            if (c.tag == "*") {
+                c.tag = pedal.tag;
+            }
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+TEST_F(MainFormLayout, WindowHasItsTitleAndFixedClientArea) {
+    EXPECT_EQ(form_->windowTitle(), "Quorvane - Tunewell - v2.0");
+    EXPECT_EQ(form_->size(), QSize(1254, 730));
+    EXPECT_EQ(form_->minimumSize(), QSize(1254, 730));
+    EXPECT_EQ(form_->maximumSize(), QSize(1254, 730));
+    EXPECT_FALSE(form_->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(form_->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(form_->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+}
+
+TEST_F(MainFormLayout, ControlsSitWhereLaidOutWithTheirTextsAndTags) {
+    for (const ControlCase& c : expectedControls()) {
+        SCOPED_TRACE(c.name.toStdString());
+        auto* control = form_->findChild<QWidget*>(c.name);
+        ASSERT_NE(control, nullptr);
+        const QString parent =
+            control->parentWidget() == form_.get() ? "" : control->parentWidget()->objectName();
+        EXPECT_EQ(parent, c.parent);
+        EXPECT_EQ(control->pos(), c.geometry.topLeft());
+        EXPECT_EQ(control->size(), isTextSized(c.geometry) ? control->sizeHint() : c.geometry.size());
+        EXPECT_EQ(shownText(control), c.text);
+        EXPECT_EQ(control->property("tag").toString(), c.tag);
+    }
+}
+
+TEST_F(MainFormLayout, EveryControlHasItsMemberAndName) {
+    const std::map<QString, QWidget*> members = {
+        {"bt_showactualconfig", ui_.bt_showactualconfig},
+        {"bt_keys", ui_.bt_keys},
+        {"label1", ui_.label1},
+        {"bt_refdev", ui_.bt_refdev},
+        {"tc_Family", ui_.tc_Family},
+        {"tabPage1", ui_.tabPage1},
+        {"tc_Product", ui_.tc_Product},
+        {"tp_Product", ui_.tp_Product},
+        {"pb_logo", ui_.pb_logo},
+        {"label10", ui_.label10},
+        {"bt_LoadPedal", ui_.bt_LoadPedal},
+        {"bt_SavePedal", ui_.bt_SavePedal},
+        {"bt_LoadFile", ui_.bt_LoadFile},
+        {"bt_SaveFile", ui_.bt_SaveFile},
+        {"bt_ResetDefault", ui_.bt_ResetDefault},
+        {"bt_FWUpdate", ui_.bt_FWUpdate},
+        {"bt_FWinfo", ui_.bt_FWinfo},
+        {"gb_Clutch", ui_.gb_Clutch},
+        {"gb_Break", ui_.gb_Break},
+        {"gb_Throttle", ui_.gb_Throttle},
+        {"gb_ClutchCalibration", ui_.gb_ClutchCalibration},
+        {"pb_Clutch_Deadzone", ui_.pb_Clutch_Deadzone},
+        {"bt_Clutch_RestHit", ui_.bt_Clutch_RestHit},
+        {"bt_Clutch_PressHit", ui_.bt_Clutch_PressHit},
+        {"nud_Clutch_startdead", ui_.nud_Clutch_startdead},
+        {"nud_Clutch_enddead", ui_.nud_Clutch_enddead},
+        {"label6", ui_.label6},
+        {"label5", ui_.label5},
+        {"gb_Clutch_Adjustment", ui_.gb_Clutch_Adjustment},
+        {"rb_Clutch_Linear", ui_.rb_Clutch_Linear},
+        {"rb_Clutch_Exponential", ui_.rb_Clutch_Exponential},
+        {"nup_Clutch_ExpValue", ui_.nup_Clutch_ExpValue},
+        {"rb_Clutch_OnePoint", ui_.rb_Clutch_OnePoint},
+        {"nud_Clutch_OPvalue", ui_.nud_Clutch_OPvalue},
+        {"nud_Clutch_OPoffset", ui_.nud_Clutch_OPoffset},
+        {"rb_Clutch_MultiPoint", ui_.rb_Clutch_MultiPoint},
+        {"nud_Clutch_MPindex", ui_.nud_Clutch_MPindex},
+        {"nud_Clutch_MPvalue", ui_.nud_Clutch_MPvalue},
+        {"pb_Clutch_Input", ui_.pb_Clutch_Input},
+        {"lb_Clutch_Input", ui_.lb_Clutch_Input},
+        {"pb_Clutch_Adjustment", ui_.pb_Clutch_Adjustment},
+        {"pb_Clutch_Output", ui_.pb_Clutch_Output},
+        {"lb_Clutch_Output", ui_.lb_Clutch_Output},
+        {"gb_BreakCalibration", ui_.gb_BreakCalibration},
+        {"pb_Break_Deadzone", ui_.pb_Break_Deadzone},
+        {"bt_Break_RestHit", ui_.bt_Break_RestHit},
+        {"nud_Break_startdead", ui_.nud_Break_startdead},
+        {"nud_Break_enddead", ui_.nud_Break_enddead},
+        {"lb_Break_startdead", ui_.lb_Break_startdead},
+        {"lb_Break_enddead", ui_.lb_Break_enddead},
+        {"gb_Break_Adjustment", ui_.gb_Break_Adjustment},
+        {"lb_Break_OutputLimit", ui_.lb_Break_OutputLimit},
+        {"nud_Break_outputlimit", ui_.nud_Break_outputlimit},
+        {"rb_Break_Linear", ui_.rb_Break_Linear},
+        {"rb_Break_Exponential", ui_.rb_Break_Exponential},
+        {"nup_Break_ExpValue", ui_.nup_Break_ExpValue},
+        {"rb_Break_OnePoint", ui_.rb_Break_OnePoint},
+        {"nud_Break_OPvalue", ui_.nud_Break_OPvalue},
+        {"nud_Break_OPoffset", ui_.nud_Break_OPoffset},
+        {"rb_Break_MultiPoint", ui_.rb_Break_MultiPoint},
+        {"nud_Break_MPindex", ui_.nud_Break_MPindex},
+        {"nud_Break_MPvalue", ui_.nud_Break_MPvalue},
+        {"pb_Break_Input", ui_.pb_Break_Input},
+        {"lb_Break_Input", ui_.lb_Break_Input},
+        {"pb_Break_Adjustment", ui_.pb_Break_Adjustment},
+        {"pb_Break_Output", ui_.pb_Break_Output},
+        {"lb_Break_Output", ui_.lb_Break_Output},
+        {"gb_ThrottleCalibration", ui_.gb_ThrottleCalibration},
+        {"pb_Throttle_Deadzone", ui_.pb_Throttle_Deadzone},
+        {"bt_Throttle_RestHit", ui_.bt_Throttle_RestHit},
+        {"bt_Throttle_PressHit", ui_.bt_Throttle_PressHit},
+        {"nud_Throttle_startdead", ui_.nud_Throttle_startdead},
+        {"nud_Throttle_enddead", ui_.nud_Throttle_enddead},
+        {"label9", ui_.label9},
+        {"label8", ui_.label8},
+        {"gb_Throttle_Adjustment", ui_.gb_Throttle_Adjustment},
+        {"rb_Throttle_Linear", ui_.rb_Throttle_Linear},
+        {"rb_Throttle_Exponential", ui_.rb_Throttle_Exponential},
+        {"nup_Throttle_ExpValue", ui_.nup_Throttle_ExpValue},
+        {"rb_Throttle_OnePoint", ui_.rb_Throttle_OnePoint},
+        {"nud_Throttle_OPvalue", ui_.nud_Throttle_OPvalue},
+        {"nud_Throttle_OPoffset", ui_.nud_Throttle_OPoffset},
+        {"rb_Throttle_MultiPoint", ui_.rb_Throttle_MultiPoint},
+        {"nud_Throttle_MPindex", ui_.nud_Throttle_MPindex},
+        {"nud_Throttle_MPvalue", ui_.nud_Throttle_MPvalue},
+        {"pb_Throttle_Input", ui_.pb_Throttle_Input},
+        {"lb_Throttle_Input", ui_.lb_Throttle_Input},
+        {"pb_Throttle_Adjustment", ui_.pb_Throttle_Adjustment},
+        {"pb_Throttle_Output", ui_.pb_Throttle_Output},
+        {"lb_Throttle_Output", ui_.lb_Throttle_Output},
+    };
+    for (const auto& [name, member] : members) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_NE(member, nullptr);
+        EXPECT_EQ(member->objectName(), name);
+    }
+    // Nothing laid out without a member to reach it by.
+    for (QWidget* control : namedControls()) {
+        EXPECT_EQ(members.count(control->objectName()), 1u) << control->objectName().toStdString();
+    }
+}
+
+TEST_F(MainFormLayout, TabPagesAndStartState) {
+    EXPECT_TRUE(ui_.tc_Family->isHidden());
+    EXPECT_FALSE(ui_.label10->isHidden());
+    ASSERT_EQ(ui_.tc_Family->count(), 1);
+    EXPECT_EQ(ui_.tc_Family->widget(0), ui_.tabPage1);
+    EXPECT_EQ(ui_.tc_Family->tabText(0), "Pedal Unit");
+    ASSERT_EQ(ui_.tc_Product->count(), 1);
+    EXPECT_EQ(ui_.tc_Product->widget(0), ui_.tp_Product);
+    EXPECT_EQ(ui_.tc_Product->tabText(0), "Korvix");
+    EXPECT_FALSE(ui_.bt_FWinfo->isEnabled());
+    for (QRadioButton* linear : {ui_.rb_Clutch_Linear, ui_.rb_Break_Linear, ui_.rb_Throttle_Linear}) {
+        EXPECT_TRUE(linear->isChecked());
+    }
+}
+
+TEST_F(MainFormLayout, ConnectLabelIsBoldAndLarge) {
+    const QFont font = ui_.label10->font();
+    EXPECT_TRUE(font.bold());
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), 15.75);
+    EXPECT_DOUBLE_EQ(form_->font().pointSizeF(), 8.25);
+}
+
+// Pages are a page's own business; the window decides only what is above what.
+TEST_F(MainFormLayout, WindowControlsAreStackedAsListed) {
+    const QWidget* const topDown[] = {ui_.bt_showactualconfig, ui_.bt_keys, ui_.label1, ui_.bt_refdev,
+                                      ui_.tc_Family,           ui_.pb_logo, ui_.label10};
+    const QObjectList& bottomUp = form_->children();
+    for (size_t i = 1; i < std::size(topDown); ++i) {
+        SCOPED_TRACE(topDown[i]->objectName().toStdString());
+        EXPECT_GT(bottomUp.indexOf(topDown[i - 1]), bottomUp.indexOf(topDown[i]));
+    }
+}
+
+TEST_F(MainFormLayout, NoSiblingsOverlapButTheTabControlOverTheConnectLabel) {
+    std::map<QWidget*, std::vector<QWidget*>> byParent;
+    for (QWidget* control : namedControls()) {
+        byParent[control->parentWidget()].push_back(control);
+    }
+    for (const auto& [parent, siblings] : byParent) {
+        for (size_t i = 0; i < siblings.size(); ++i) {
+            for (size_t j = i + 1; j < siblings.size(); ++j) {
+                const QWidget* a = siblings[i];
+                const QWidget* b = siblings[j];
+                const bool expected =
+                    (a == ui_.tc_Family && b == ui_.label10) || (a == ui_.label10 && b == ui_.tc_Family);
+                EXPECT_EQ(a->geometry().intersects(b->geometry()), expected)
+                    << a->objectName().toStdString() << " and " << b->objectName().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(MainFormLayout, ButtonTextsFitTheirButtons) {
+    for (QPushButton* button : form_->findChildren<QPushButton*>()) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect contents =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QStringList lines = button->text().split('\n');
+        for (const QString& line : lines) {
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(line), contents.width()) << line.toStdString();
+        }
+        EXPECT_LE(lines.size() * button->fontMetrics().lineSpacing(), contents.height());
+    }
+}
+
+TEST_F(MainFormLayout, TextSizedControlsStayInsideTheirParents) {
+    ui_.label1->setText("Data per second: 1000");
+    ui_.label1->adjustSize();
+    for (QWidget* control : namedControls()) {
+        if (qobject_cast<QLabel*>(control) == nullptr && qobject_cast<QRadioButton*>(control) == nullptr) {
+            continue;
+        }
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry()));
+    }
+}
+
+TEST_F(MainFormLayout, GroupTitlesFitTheirGroups) {
+    for (QGroupBox* group : form_->findChildren<QGroupBox*>()) {
+        SCOPED_TRACE(group->objectName().toStdString());
+        EXPECT_LE(group->fontMetrics().horizontalAdvance(group->title()) + 16, group->width());
+    }
+}
+
+TEST_F(MainFormLayout, SpinBoxesShowTheirWidestValueUnclipped) {
+    for (EditorSpinBox* box : form_->findChildren<EditorSpinBox*>()) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        QStyleOptionSpinBox option;
+        option.initFrom(box);
+        option.subControls = QStyle::SC_All;
+        option.frame = true;
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, box);
+        const int lineEditMargins = 4;
+        for (double value : {box->minimum(), box->maximum()}) {
+            const QString text = box->textFromValue(value);
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(text) + lineEditMargins, field.width())
+                << text.toStdString();
+        }
+        EXPECT_LE(box->fontMetrics().height(), field.height());
+    }
+}
+
+TEST_F(MainFormLayout, ConnectedPageFitsInsideTheWindow) {
+    showConnected();
+    const QRect client = form_->rect();
+    for (QWidget* control : ui_.tp_Product->findChildren<QWidget*>()) {
+        if (!isLaidOut(control)) {
+            continue;
+        }
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QRect onWindow(control->mapTo(form_.get(), QPoint(0, 0)), control->size());
+        EXPECT_TRUE(client.contains(onWindow))
+            << onWindow.x() << "," << onWindow.y() << " " << onWindow.width() << "x" << onWindow.height();
+    }
+    // A page lies 22 pixels below its tab control's top.
+    EXPECT_EQ(ui_.tabPage1->mapTo(ui_.tc_Family, QPoint(0, 0)).y(), 22);
+    EXPECT_EQ(ui_.tp_Product->mapTo(ui_.tc_Product, QPoint(0, 0)).y(), 22);
+}
+
+TEST_F(MainFormLayout, CurveKindsOfOneAdjustmentGroupExcludeEachOther) {
+    const std::vector<std::vector<QRadioButton*>> groups = {
+        {ui_.rb_Clutch_Linear, ui_.rb_Clutch_Exponential, ui_.rb_Clutch_OnePoint, ui_.rb_Clutch_MultiPoint},
+        {ui_.rb_Break_Linear, ui_.rb_Break_Exponential, ui_.rb_Break_OnePoint, ui_.rb_Break_MultiPoint},
+        {ui_.rb_Throttle_Linear, ui_.rb_Throttle_Exponential, ui_.rb_Throttle_OnePoint,
+         ui_.rb_Throttle_MultiPoint},
+    };
+    for (size_t g = 0; g < groups.size(); ++g) {
+        for (QRadioButton* chosen : groups[g]) {
+            SCOPED_TRACE(chosen->objectName().toStdString());
+            chosen->click();
+            for (QRadioButton* other : groups[g]) {
+                EXPECT_EQ(other->isChecked(), other == chosen) << other->objectName().toStdString();
+            }
+            // The other pedals keep their choice.
+            for (size_t h = 0; h < groups.size(); ++h) {
+                if (h != g) {
+                    EXPECT_EQ(std::count_if(groups[h].begin(), groups[h].end(),
+                                            [](QRadioButton* r) { return r->isChecked(); }),
+                              1);
+                }
+            }
+        }
+    }
+}
+
+struct SpinCase {
+    QString name;
+    double minimum;
+    double maximum;
+    double step;
+    int displayDecimals;
+    int valueDecimals;
+    double start;
+};
+
+TEST_F(MainFormLayout, SpinBoxesHaveTheirRangesStepsDecimalsAndStartValues) {
+    std::vector<SpinCase> cases = {{"nud_Break_outputlimit", 0, 100, 1, 1, 1, 100}};
+    const SpinCase perPedal[] = {
+        {"nud_%1_startdead", 0, 100, 1, 3, 3, 0},   {"nud_%1_enddead", 0, 100, 1, 3, 3, 100},
+        {"nup_%1_ExpValue", -32, 32, 0.1, 1, 3, 0}, {"nud_%1_OPvalue", -49, 49, 1, 1, 1, 0},
+        {"nud_%1_OPoffset", -49, 49, 1, 1, 1, 0},   {"nud_%1_MPindex", 1, 9, 1, 0, 0, 1},
+        {"nud_%1_MPvalue", 0, 100, 1, 1, 1, 10},
+    };
+    for (const Pedal& pedal : kPedals) {
+        for (SpinCase c : perPedal) {
+            c.name = c.name.arg(pedal.name);
+            cases.push_back(c);
+        }
+    }
+    EXPECT_EQ(form_->findChildren<EditorSpinBox*>().size(), cases.size());
+    for (const SpinCase& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        auto* box = form_->findChild<EditorSpinBox*>(c.name);
+        ASSERT_NE(box, nullptr);
+        EXPECT_DOUBLE_EQ(box->minimum(), c.minimum);
+        EXPECT_DOUBLE_EQ(box->maximum(), c.maximum);
+        EXPECT_DOUBLE_EQ(box->singleStep(), c.step);
+        EXPECT_EQ(box->displayDecimals(), c.displayDecimals);
+        EXPECT_EQ(box->valueDecimals(), c.valueDecimals);
+        EXPECT_DOUBLE_EQ(box->value(), c.start);
+        EXPECT_EQ(box->text(), box->locale().toString(c.start, 'f', c.displayDecimals));
+    }
+}
+
+// ------------------------------------------------------------------ spin box behaviour
+
+struct BoxSettings {
+    double minimum;
+    double maximum;
+    double step;
+    int displayDecimals;
+    int valueDecimals;
+};
+const BoxSettings kDeadZone{0, 100, 1, 3, 3};
+const BoxSettings kExponent{-32, 32, 0.1, 1, 3};
+const BoxSettings kOnePoint{-49, 49, 1, 1, 1};
+const BoxSettings kIndex{1, 9, 1, 0, 0};
+
+std::unique_ptr<EditorSpinBox> makeBox(const BoxSettings& s, double value) {
+    auto box = std::make_unique<EditorSpinBox>();
+    box->setLocale(QLocale::c());
+    box->setDisplayDecimals(s.displayDecimals);
+    box->setValueDecimals(s.valueDecimals);
+    box->setRange(s.minimum, s.maximum);
+    box->setSingleStep(s.step);
+    box->setValue(value);
+    box->show();
+    return box;
+}
+
+void typeAndEnter(EditorSpinBox& box, const QString& text) {
+    box.selectAll();
+    QTest::keyClicks(&box, text);
+    QTest::keyClick(&box, Qt::Key_Enter);
+}
+
+struct TypingCase {
+    const char* what;
+    BoxSettings settings;
+    double before;
+    QString typed;
+    double value;
+    QString shown;
+};
+
+TEST(EditorSpinBox, TypedTextBecomesTheValueWithinRangeAndDigits) {
+    const TypingCase cases[] = {
+        {"three digits kept", kDeadZone, 0, "12.345", 12.345, "12.345"},
+        {"a fourth digit is refused", kDeadZone, 0, "12.3456", 12.345, "12.345"},
+        {"a digit past the maximum is refused", kDeadZone, 0, "150", 15, "15.000"},
+        {"finer than shown is kept", kExponent, 0, "0.033", 0.033, "0.0"},
+        {"negative", kOnePoint, 0, "-12.3", -12.3, "-12.3"},
+        {"past the minimum is refused", kExponent, 0, "-40", -4, "-4.0"},
+        {"below the minimum falls back", kIndex, 4, "0", 4, "4"},
+        {"retyping the shown text sets it", kExponent, 0.033, "0.0", 0, "0.0"},
+    };
+    for (const TypingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto box = makeBox(c.settings, c.before);
+        typeAndEnter(*box, c.typed);
+        EXPECT_DOUBLE_EQ(box->value(), c.value);
+        EXPECT_EQ(box->text(), c.shown);
+    }
+}
+
+struct ShownCase {
+    BoxSettings settings;
+    double value;
+    double kept;
+    QString shown;
+};
+
+TEST(EditorSpinBox, ShowsDisplayDecimalsWhileKeepingValueDecimals) {
+    const ShownCase cases[] = {
+        {kExponent, 0.033, 0.033, "0.0"},     {kExponent, 10.0, 10.0, "10.0"},
+        {kExponent, -0.04, -0.04, "0.0"},     {kExponent, -0.06, -0.06, "-0.1"},
+        {kExponent, 31.9876, 31.988, "32.0"}, {kDeadZone, 12.34, 12.34, "12.340"},
+        {kDeadZone, 150, 100, "100.000"},     {kIndex, 0, 1, "1"},
+    };
+    for (const ShownCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto box = makeBox(c.settings, c.value);
+        EXPECT_DOUBLE_EQ(box->value(), c.kept);
+        EXPECT_EQ(box->text(), c.shown);
+    }
+}
+
+TEST(EditorSpinBox, ConfirmingAnUntouchedBoxKeepsItsFinerValue) {
+    auto box = makeBox(kExponent, 0.033);
+    QSignalSpy changes(box.get(), &QDoubleSpinBox::valueChanged);
+    QTest::keyClick(box.get(), Qt::Key_Enter);
+    box->interpretText();
+    EXPECT_DOUBLE_EQ(box->value(), 0.033);
+    EXPECT_EQ(changes.count(), 0);
+}
+
+TEST(EditorSpinBox, AFinerValuePutInAfterTheUserRetypedItsTextSurvivesEnter) {
+    auto box = makeBox(kExponent, 0.033);
+    typeAndEnter(*box, "0.0");
+    ASSERT_DOUBLE_EQ(box->value(), 0.0);
+    box->setValue(0.033);  // reads "0.0" again, like the user's entry
+    QTest::keyClick(box.get(), Qt::Key_Enter);
+    EXPECT_DOUBLE_EQ(box->value(), 0.033);
+}
+
+TEST(EditorSpinBox, SignalsOnlyRealChangesAndOncePerCommittedEdit) {
+    auto box = makeBox(kOnePoint, 5);
+    QSignalSpy changes(box.get(), &QDoubleSpinBox::valueChanged);
+    box->setValue(5);
+    EXPECT_EQ(changes.count(), 0);
+    typeAndEnter(*box, "5");
+    EXPECT_EQ(changes.count(), 0);
+    typeAndEnter(*box, "-12.5");  // no signal per keystroke
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_DOUBLE_EQ(changes.at(0).at(0).toDouble(), -12.5);
+}
+
+struct StepCase {
+    const char* what;
+    BoxSettings settings;
+    double before;
+    Qt::Key key;
+    int presses;
+    double after;
+    int emitted;
+};
+
+TEST(EditorSpinBox, ArrowsStopAtTheRange) {
+    const StepCase cases[] = {
+        {"up to the maximum", kDeadZone, 99.5, Qt::Key_Up, 3, 100, 1},
+        {"at the maximum nothing fires", kIndex, 9, Qt::Key_Up, 2, 9, 0},
+        {"down to the minimum", kExponent, -31.95, Qt::Key_Down, 2, -32, 1},
+        {"page keys too", kOnePoint, 40, Qt::Key_PageUp, 1, 49, 1},
+        {"steps keep the finer value", kExponent, 0.033, Qt::Key_Up, 1, 0.133, 1},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto box = makeBox(c.settings, c.before);
+        QSignalSpy changes(box.get(), &QDoubleSpinBox::valueChanged);
+        for (int i = 0; i < c.presses; ++i) {
+            QTest::keyClick(box.get(), c.key);
+        }
+        EXPECT_DOUBLE_EQ(box->value(), c.after);
+        EXPECT_EQ(changes.count(), c.emitted);
+    }
+}
+
+TEST(EditorSpinBox, ReadsAndWritesTheUsersDecimalSeparator) {
+    auto box = makeBox(kDeadZone, 12.5);
+    box->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(box->text(), "12,500");
+    typeAndEnter(*box, "7,125");
+    EXPECT_DOUBLE_EQ(box->value(), 7.125);
+}
+
+// ------------------------------------------------------------------ picture box
+
+QImage grabbed(QWidget& widget) {
+    widget.ensurePolished();
+    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+struct FrameCase {
+    bool bordered;
+    QPoint firstClientPixel;
+    QSize clientSize;
+};
+
+TEST(PictureBox, PaintsInsideTheFrameWithTheOuterSize) {
+    const FrameCase cases[] = {{true, {1, 1}, {28, 18}}, {false, {0, 0}, {30, 20}}};
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.bordered);
+        PictureBox box;
+        box.resize(30, 20);
+        box.setBordered(c.bordered);
+        QSize outer;
+        box.setPaintCallback([&outer](QPainter& painter, QSize outerSize) {
+            outer = outerSize;
+            painter.fillRect(-10, -10, 100, 100, Qt::red);  // cut off at the client area
+            painter.fillRect(0, 0, 1, 1, Qt::blue);
+        });
+        const QImage image = grabbed(box);
+        EXPECT_EQ(outer, QSize(30, 20));
+        EXPECT_EQ(box.clientRect(), QRect(c.firstClientPixel, c.clientSize));
+        EXPECT_EQ(image.pixelColor(c.firstClientPixel), QColor(Qt::blue));
+        const QPoint lastClientPixel = QRect(c.firstClientPixel, c.clientSize).bottomRight();
+        EXPECT_EQ(image.pixelColor(lastClientPixel), QColor(Qt::red));
+        if (c.bordered) {
+            for (QPoint border : {QPoint(0, 0), QPoint(29, 19), QPoint(15, 0), QPoint(0, 10)}) {
+                EXPECT_EQ(image.pixelColor(border), QColor(100, 100, 100)) << border.x() << "," << border.y();
+            }
+        }
+    }
+}
+
+TEST(PictureBox, ShowsAnImageWholeCentredWithItsProportions) {
+    PictureBox box;
+    box.resize(40, 40);
+    QImage wide(80, 20, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    box.setImage(wide);
+    const QImage image = grabbed(box);
+    const QColor background = box.palette().color(QPalette::Window);
+    // 80 x 20 fits 40 wide as 40 x 10, rows 15 to 24.
+    EXPECT_EQ(image.pixelColor(20, 14), background);
+    EXPECT_EQ(image.pixelColor(0, 15), QColor(Qt::green));
+    EXPECT_EQ(image.pixelColor(39, 24), QColor(Qt::green));
+    EXPECT_EQ(image.pixelColor(20, 25), background);
+}
+
+// ------------------------------------------------------------------ embedded media
+
+QString media(const char* entry) {
+    return QStringLiteral(":/QuorvaneTunewell.res.Media/") + entry;
+}
+
+struct ImageCase {
+    const char* entry;
+    QSize size;
+    QPoint transparentCorner;  // none for the middle piece, whose sides run on into its neighbours
+};
+
+TEST(Media, ImagesHaveTheirSizesAndTransparentCorners) {
+    const QPoint none(-1, -1);
+    const ImageCase cases[] = {
+        {"MINI-GUI-LOGO3", {600, 101}, {0, 0}},   {"MINI-GUI-TOP", {600, 54}, {599, 0}},
+        {"MINI-GUI-MIDDLE", {600, 99}, none},     {"MINI-GUI-BOTTOM", {600, 54}, {0, 53}},
+        {"Quorvane_logo", {4331, 788}, {0, 787}},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const QImage image(media(c.entry));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), c.size);
+        EXPECT_TRUE(image.hasAlphaChannel());
+        if (c.transparentCorner != none) {
+            EXPECT_EQ(image.pixelColor(c.transparentCorner).alpha(), 0);
+        }
+    }
+}
+
+struct PixelCase {
+    const char* entry;
+    QPoint at;
+    QColor colour;
+};
+
+// The overlay centres its row texts on the joints and columns, so the pieces must keep the
+// geometry the overlay counts on.
+TEST(Media, OverlayPiecesKeepTheTableGeometry) {
+    const QColor dark(27, 27, 27), blue(69, 192, 238), white(255, 255, 255);
+    const PixelCase cases[] = {
+        {"MINI-GUI-TOP", {200, 53}, white},    {"MINI-GUI-TOP", {323, 40}, dark},
+        {"MINI-GUI-TOP", {326, 40}, dark},     {"MINI-GUI-TOP", {322, 40}, white},
+        {"MINI-GUI-TOP", {327, 40}, white},    {"MINI-GUI-TOP", {300, 4}, blue},
+        {"MINI-GUI-MIDDLE", {200, 43}, white}, {"MINI-GUI-MIDDLE", {200, 44}, dark},
+        {"MINI-GUI-MIDDLE", {200, 50}, blue},  {"MINI-GUI-MIDDLE", {200, 55}, dark},
+        {"MINI-GUI-MIDDLE", {200, 56}, white}, {"MINI-GUI-MIDDLE", {324, 20}, dark},
+        {"MINI-GUI-MIDDLE", {4, 20}, blue},    {"MINI-GUI-MIDDLE", {595, 80}, blue},
+        {"MINI-GUI-BOTTOM", {200, 43}, white}, {"MINI-GUI-BOTTOM", {200, 44}, dark},
+        {"MINI-GUI-BOTTOM", {300, 49}, blue},  {"MINI-GUI-BOTTOM", {300, 53}, dark},
+        {"MINI-GUI-BOTTOM", {325, 30}, dark},  {"MINI-GUI-BOTTOM", {599, 53}, QColor(0, 0, 0, 0)},
+    };
+    for (const PixelCase& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " " + std::to_string(c.at.x()) + "," + std::to_string(c.at.y()));
+        const QImage image = QImage(media(c.entry)).convertToFormat(QImage::Format_ARGB32);
+        const QColor found = image.pixelColor(c.at);
+        if (c.colour.alpha() == 0) {
+            EXPECT_EQ(found.alpha(), 0);
+        } else {
+            EXPECT_EQ(found, c.colour);
+        }
+    }
+}
+
+TEST(Media, IconHoldsOne256PixelImage) {
+    QImageReader reader(media("Quorvane_icon"));
+    EXPECT_EQ(reader.imageCount(), 1);
+    const QImage icon = reader.read();
+    ASSERT_FALSE(icon.isNull()) << reader.errorString().toStdString();
+    EXPECT_EQ(icon.size(), QSize(256, 256));
+    EXPECT_TRUE(icon.hasAlphaChannel());
+}
+
+TEST(Media, SwitchSoundIsSixteenBitStereoPcmOf115200Bytes) {
+    QFile file(media("switch"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray wav = file.readAll();
+    ASSERT_GE(wav.size(), 12);
+    ASSERT_EQ(wav.left(4), "RIFF");
+    ASSERT_EQ(wav.mid(8, 4), "WAVE");
+    EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 4), quint32(wav.size() - 8));
+
+    bool haveFormat = false;
+    qsizetype dataBytes = -1, dataAvailable = -1;
+    for (qsizetype at = 12; at + 8 <= wav.size();) {
+        const QByteArray id = wav.mid(at, 4);
+        const quint32 length = qFromLittleEndian<quint32>(wav.constData() + at + 4);
+        const char* body = wav.constData() + at + 8;
+        if (id == "fmt ") {
+            ASSERT_GE(length, 16u);
+            EXPECT_EQ(qFromLittleEndian<quint16>(body), 1);           // PCM
+            EXPECT_EQ(qFromLittleEndian<quint16>(body + 2), 2);       // channels
+            EXPECT_EQ(qFromLittleEndian<quint32>(body + 4), 44100u);  // frames per second
+            EXPECT_EQ(qFromLittleEndian<quint32>(body + 8), 44100u * 4);
+            EXPECT_EQ(qFromLittleEndian<quint16>(body + 12), 4);  // bytes per frame
+            EXPECT_EQ(qFromLittleEndian<quint16>(body + 14), 16);
+            haveFormat = true;
+        } else if (id == "data") {
+            dataBytes = length;
+            dataAvailable = wav.size() - (at + 8);
+        }
+        at += 8 + length + (length & 1);
+    }
+    EXPECT_TRUE(haveFormat);
+    EXPECT_EQ(dataBytes, 115200);
+    EXPECT_GE(dataAvailable, 115200);
+}
+
+}  // namespace

@@ -178,12 +178,9 @@ TEST(ConfigurationReport, EncodesTheChannelByteForByte) {
     oversized.CalibMax = 0x12345;  // only the low 16 bits travel
     oversized.CalcType = static_cast<CALCTYPE>(0x104);
 
-    const std::vector<uint8_t> defaults = {0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0xE8, 0x03};
-    auto header = [&](uint8_t index, uint8_t kind) {
-        std::vector<uint8_t> h{3, index};
-        h.insert(h.end(), defaults.begin(), defaults.end());
-        h.push_back(kind);
-        return h;
+    // Default settings (calibration 0 to 65535, no dead zones, limit 1000) with the given curve kind.
+    auto header = [](uint8_t index, uint8_t kind) {
+        return std::vector<uint8_t>{3, index, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0xE8, 0x03, kind};
     };
     const Case cases[] = {
         {"linear sends no curve parameters", linear,

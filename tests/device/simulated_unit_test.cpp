@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+
 #include "payload.h"
 #include "simulated_rig.h"
 
@@ -82,6 +87,39 @@ TEST_F(SimulatedUnitTest, ShortAndGarbledFramesArriveZeroFilled) {
         }
     }
     EXPECT_GE(values, 40);
+}
+
+TEST(SimulatedUnitTrace, AppendsOneLinePerFrameEachWay) {
+    char path[] = "/tmp/tunewell-trace-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ::setenv("TUNEWELL_SIMULATE_TRACE", path, 1);
+    {
+        HidDevice::ClearStopSignal();
+        HidEnvironment environment = HidEnvironment::simulated(1, 0);
+        ::unsetenv("TUNEWELL_SIMULATE_TRACE");
+        auto device = HidDevice::FindHidDevices(*environment.backend, {});
+        ASSERT_TRUE(waitUntil([&] { return device->CheckRecvMessage(); }));
+        HidDevice::StopSignal();
+        device.reset();
+        ASSERT_TRUE(waitUntil([&] { return environment.simulatedUnits[0]->stopFrameReceived(); }));
+    }
+    HidDevice::ClearStopSignal();
+    std::ifstream trace(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(trace, line);) {
+        lines.push_back(line);
+    }
+    ::unlink(path);
+    ASSERT_EQ(lines.size(), 3u) << "identity request, identity reply, stop report";
+    const std::regex format(R"(\d+\.\d{6} unit1 (recv|send)( [0-9a-f]{2})+)");
+    for (const auto& line : lines) {
+        EXPECT_TRUE(std::regex_match(line, format)) << line;
+    }
+    EXPECT_NE(lines[0].find(" recv 00 01 00"), std::string::npos);
+    EXPECT_NE(lines[1].find(" send 01 00 00 00 17 00"), std::string::npos);
+    EXPECT_NE(lines[2].find(" recv 0f 00"), std::string::npos);
 }
 
 }  // namespace

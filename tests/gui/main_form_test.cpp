@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -239,6 +241,74 @@ TEST_F(MainFormTest, EveryEditorWritesItsFieldAndSendsTheChannel) {
         EXPECT_EQ(bytes, encodeConfig(expected));
     }
     EXPECT_DOUBLE_EQ(f.ui.nud_Throttle_MPvalue->value(), 55.5);
+}
+
+// Showing a field in its box writes it back through the box's handler: over every value of every
+// field's range, what comes back must be what was shown.
+TEST_F(MainFormTest, EveryFieldValueSurvivesBeingShownInItsBox) {
+    struct Field {
+        const char* name;
+        int pedal;
+        int32_t first, last;
+        std::function<int32_t&(Channel&)> field;
+    };
+    const Field fields[] = {
+        {"start dead zone", 0, 0, 10000, [](Channel& c) -> int32_t& { return c.DeadZoneMin; }},
+        {"end dead zone", 2, 0, 10000, [](Channel& c) -> int32_t& { return c.DeadZoneMax; }},
+        {"maximum brake force", 1, 0, 10000, [](Channel& c) -> int32_t& { return c.DeadZoneMax; }},
+        {"output limit", 1, 0, 1000, [](Channel& c) -> int32_t& { return c.BreakOutputLimit; }},
+        {"exponent", 0, 767, 64767, [](Channel& c) -> int32_t& { return c.Exponent; }},
+        {"one-point output", 1, 10, 990, [](Channel& c) -> int32_t& { return c.OnePointValue; }},
+        {"one-point input", 2, 10, 990, [](Channel& c) -> int32_t& { return c.OnePointOffset; }},
+        {"first multi-point", 0, 0, 1000, [](Channel& c) -> int32_t& { return c.MultiPointArray[0]; }},
+    };
+    MainForm& f = start(1);
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    HidDevice& dev = *Global::CurrentDevice;
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.name);
+        Channel& channel = dev.channel(field.pedal);
+        int failures = 0;
+        for (int32_t value = field.first; value <= field.last && failures < 5; ++value) {
+            field.field(channel) = value;
+            f.UpdateGUIFromChannel(static_cast<PedalIndex>(field.pedal));
+            if (field.field(channel) != value) {
+                ADD_FAILURE() << value << " came back as " << field.field(channel);
+                ++failures;
+            }
+        }
+    }
+}
+
+TEST_F(MainFormTest, LoadingASettingsFileAppliesAndSendsItsValues) {
+    MainForm& f = start(1);
+    auto& unit = *environment.simulatedUnits[0];
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    HidDevice& dev = *Global::CurrentDevice;
+    dev.BreakChannel.CalcType = OnePoint;
+    dev.BreakChannel.OnePointValue = 507;
+    dev.ClutchChannel.DeadZoneMin = 53;
+    const QString path = QDir::temp().filePath(QStringLiteral("tunewell-main-form-test.xml"));
+    f.saveSettingsFile(path);
+    dev.BreakChannel.ResetDefault();
+    dev.ClutchChannel.ResetDefault();
+    f.UpdateGUIFromClutchChannel();
+    f.UpdateGUIFromBreakChannel();
+
+    f.askLoadFilter = [] { return std::optional<LoadSelection>(LoadSelection{}); };
+    const size_t before = framesSince(unit, 0).size();
+    EXPECT_EQ(f.loadSettingsFile(path), 0);
+    QFile::remove(path);
+    EXPECT_EQ(dev.BreakChannel.OnePointValue, 507);
+    EXPECT_EQ(dev.ClutchChannel.DeadZoneMin, 53);
+    EXPECT_TRUE(f.ui.rb_Break_OnePoint->isChecked());
+    EXPECT_DOUBLE_EQ(f.ui.nud_Break_OPvalue->value(), 0.7);
+    const auto sent = framesSince(unit, before);
+    ASSERT_GE(sent.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sent[static_cast<size_t>(i)][2], i) << "clutch, brake, throttle in that order";
+    }
+    EXPECT_EQ(unit.unitChannel(1).OnePointValue, 507);
 }
 
 TEST_F(MainFormTest, HotkeyStepsAreClampedAndAStepAtTheEndFiresNothing) {

@@ -11,27 +11,6 @@
 
 namespace {
 
-// The application lives for the whole run and goes before static destruction, which Qt's
-// input devices do not survive.
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[17] = "filter_form_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-
-const auto* const kQtApplication = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
-
 std::string describe(const LoadSelection& s) {
     const auto pedal = [](const PedalSelection& p) {
         return std::string(p.LoadMin ? "min " : "") + (p.LoadMax ? "max " : "") + (p.LoadAdj ? "adj " : "");

@@ -12,7 +12,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kImageBytes = 64 * 1024;
-constexpr auto kPumpInterval = std::chrono::milliseconds(10);
 // One block per pump pass: every 32 bytes cost one 10 ms tick of the communication timer.
 constexpr double kOneBlockPerPassSeconds = kImageBytes / kFirmwareBlockSize * 0.010;
 
@@ -72,18 +71,25 @@ void BM_Firmware64KiBBackToBackPasses(benchmark::State& state) {
 }
 BENCHMARK(BM_Firmware64KiBBackToBackPasses)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The pump on its 10 ms timer, as in the program.
-void BM_Firmware64KiBOnThe10msTimer(benchmark::State& state) {
+// The pump on a timer of the given milliseconds: 10 is the usual pass, 1 the pass the window
+// runs while a transfer is going on.
+void BM_Firmware64KiBOnTheTimer(benchmark::State& state) {
+    const auto interval = std::chrono::milliseconds(state.range(0));
     for (auto _ : state) {
         Clock::time_point next{};
         transferOnce(state, [&](TransferRig& rig) {
-            next = (next == Clock::time_point{} ? Clock::now() : next) + kPumpInterval;
+            next = (next == Clock::time_point{} ? Clock::now() : next) + interval;
             std::this_thread::sleep_until(next);
             rig.pump.timer_communication_Tick();
         });
     }
 }
-BENCHMARK(BM_Firmware64KiBOnThe10msTimer)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Firmware64KiBOnTheTimer)
+    ->Arg(10)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -71,6 +71,8 @@ public:
     void deviceListChanged(const HidDevice::List& list);
 
     bool transferring() const { return state_ != State::Idle; }
+    // The progress dialog is up: the unit is expected to ask for blocks.
+    bool showingProgress() const { return state_ == State::Showing; }
 
     static void sleepOnThisThread(std::chrono::milliseconds duration);
 

@@ -412,8 +412,8 @@ void MainForm::timer_communication_Tick() {
     pump_.timer_communication_Tick();
     // The unit asks for one firmware block at a time; answering sooner than the usual pass
     // shortens a transfer several times over.
-    timer_communication.start(firmwareTransfer_.transferring() ? kFirmwareTransferInterval
-                                                               : kCommunicationInterval);
+    timer_communication.start(firmwareTransfer_.showingProgress() ? kFirmwareTransferInterval
+                                                                  : kCommunicationInterval);
 }
 
 void MainForm::moveEditorsTo(QWidget* page) {

@@ -1,5 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -112,7 +115,9 @@ void BM_StreamThroughIoThread(benchmark::State& state) {
                 const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
                 latenciesMs.push_back(static_cast<double>(now - sent) / 1e6);
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            // Frequent enough to see each report within a fraction of its 1 ms period, rare enough
+            // to leave the cores to the threads being measured.
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpu = threadCpuSeconds("tunewell-io") - cpuBefore;
@@ -127,6 +132,29 @@ void BM_StreamThroughIoThread(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StreamThroughIoThread)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The floor for comparison: a thread that does nothing but wake once a millisecond. On a virtual
+// machine a wake-up alone can cost more than the work the I/O thread does per report.
+void BM_BareWakeupEveryMillisecond(benchmark::State& state) {
+    for (auto _ : state) {
+        std::atomic<bool> running{true};
+        std::thread sleeper([&] {
+            pthread_setname_np(pthread_self(), "tunewell-floor");
+            while (running) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const double before = threadCpuSeconds("tunewell-floor");
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(state.range(0)));
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["thread_cpu_percent"] = 100.0 * (threadCpuSeconds("tunewell-floor") - before) / wall;
+        running = false;
+        sleeper.join();
+    }
+}
+BENCHMARK(BM_BareWakeupEveryMillisecond)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

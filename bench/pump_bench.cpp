@@ -47,6 +47,7 @@ void BM_PumpWithFourStreamingUnits(benchmark::State& state) {
 
         std::vector<double> passMs;
         const double cpuBefore = processCpuSeconds();
+        const double simulatedBefore = threadCpuSeconds("tunewell-sim");
         const auto start = std::chrono::steady_clock::now();
         auto next = start;
         while (std::chrono::steady_clock::now() - start < duration) {
@@ -59,6 +60,7 @@ void BM_PumpWithFourStreamingUnits(benchmark::State& state) {
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpu = processCpuSeconds() - cpuBefore;
+        const double simulated = threadCpuSeconds("tunewell-sim") - simulatedBefore;
         for (auto& unit : environment.simulatedUnits) {
             unit->setValuesPerSecond(0);
         }
@@ -70,6 +72,8 @@ void BM_PumpWithFourStreamingUnits(benchmark::State& state) {
             dropped += unit->valuesDropped();
         }
         state.counters["process_cpu_percent"] = 100.0 * cpu / wall;
+        // What the tool itself uses: the simulated units' own threads would be the units' firmware.
+        state.counters["tool_cpu_percent"] = 100.0 * (cpu - simulated) / wall;
         state.counters["pass_median_ms"] = percentile(passMs, 0.5);
         state.counters["pass_p99_ms"] = percentile(passMs, 0.99);
         state.counters["reports_sent"] = static_cast<double>(sent - sentBefore);

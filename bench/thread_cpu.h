@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-// CPU seconds used so far by this process's threads whose name is `name`.
+// CPU seconds used so far by this process's threads whose name is `name`, from the scheduler's
+// own run-time count (tick-sampled utime/stime misjudge threads that wake briefly and often).
 inline double threadCpuSeconds(const std::string& name) {
     double seconds = 0;
     DIR* dir = opendir("/proc/self/task");
     if (!dir) {
         return 0;
     }
-    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
     while (dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.') {
             continue;
@@ -29,19 +29,9 @@ inline double threadCpuSeconds(const std::string& name) {
         if (comm != name) {
             continue;
         }
-        std::string stat;
-        std::getline(std::ifstream(base + "/stat"), stat);
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string field;
-        unsigned long utime = 0, stime = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14) {
-                utime = std::stoul(field);
-            } else if (i == 15) {
-                stime = std::stoul(field);
-            }
-        }
-        seconds += static_cast<double>(utime + stime) / ticks;
+        unsigned long long runNanoseconds = 0;
+        std::ifstream(base + "/schedstat") >> runNanoseconds;
+        seconds += static_cast<double>(runNanoseconds) / 1e9;
     }
     closedir(dir);
     return seconds;

@@ -311,12 +311,11 @@ void SimulatedUnit::sendLocked(const std::vector<uint8_t>& payload, bool mayDrop
             }
             return;
         }
+        // A host that closed its end may have left frames to read (its stop report): the wire
+        // is dropped when reading reaches the end, not here.
         if ((errno != EAGAIN && errno != EWOULDBLOCK) || std::chrono::steady_clock::now() >= deadline) {
             if (mayDrop) {
                 ++valuesDropped_;
-            }
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                wire_.reset();  // the host is gone
             }
             return;
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "payload.h"
 #include "recording_message_sink.h"
@@ -274,6 +275,26 @@ TEST_F(PumpTest, GarbledAndTruncatedReportsAreIgnoredWithoutTouchingOtherUnits) 
     EXPECT_FALSE(Global::HidDevList[0]->HasError);
     EXPECT_TRUE(Global::HidDevList[1]->ClutchChannel.sameSettings(secondClutch));
     EXPECT_EQ(Global::HidDevList[0]->ClutchChannel.CalibMax, 0) << "a bodiless configuration reads as zeros";
+}
+
+TEST_F(PumpTest, RandomReportsNeverDisturbTheDispatch) {
+    auto unit = plug();
+    ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 3; }));
+    HidDevice& dev = *Global::CurrentDevice;
+    std::mt19937 random(2024);
+    const uint8_t codes[] = {CMD_COMSTART, CMD_LOADCONFIG, CMD_SAVECONFIG, CMD_VALUES, CMD_UPDATESTART, 0,
+                             0xFF};
+    for (int i = 0; i < 5000; ++i) {
+        Payload p;
+        for (auto& b : p) {
+            b = static_cast<uint8_t>(random());
+        }
+        p[0] = codes[random() % std::size(codes)];
+        pump.ProcessCommand(dev, p);
+        ASSERT_FALSE(pump.UpdateGUIConfig) << "the guard never stays raised";
+    }
+    EXPECT_EQ(Global::HidDevList.size(), 1u);
+    EXPECT_FALSE(dev.HasError);
 }
 
 TEST_F(PumpTest, ArrivalNotificationSearchesAgainAndNeverAddsAUnitTwice) {

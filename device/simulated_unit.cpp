@@ -190,14 +190,24 @@ void SimulatedUnit::run() {
             continue;
         }
         std::lock_guard lock(mutex_);
-        HidFrame frame{};
-        const ssize_t n = wire_.valid() ? ::recv(wire_.get(), frame.data(), frame.size(), MSG_DONTWAIT) : -1;
-        if (n > 0) {
-            handleFrame(frame);
-        } else if (n == 0) {
-            wire_.reset();  // the host closed its handle
-        }
+        receiveFrame();
     }
+    // A unit switched off with frames still on the wire (the host's stop report as the program
+    // ends) takes them in first, so that what it saw is complete.
+    std::lock_guard lock(mutex_);
+    while (receiveFrame()) {
+    }
+}
+
+bool SimulatedUnit::receiveFrame() {
+    HidFrame frame{};
+    const ssize_t n = wire_.valid() ? ::recv(wire_.get(), frame.data(), frame.size(), MSG_DONTWAIT) : -1;
+    if (n > 0) {
+        handleFrame(frame);
+    } else if (n == 0) {
+        wire_.reset();  // the host closed its handle
+    }
+    return n > 0;
 }
 
 void SimulatedUnit::handleFrame(const HidFrame& frame) {

@@ -78,6 +78,7 @@ public:
 
 private:
     void run();
+    bool receiveFrame();  // false when nothing was waiting
     void handleFrame(const HidFrame& frame);
     void handleFirmwareStart(const HidFrame& frame);
     void handleFirmwareData(const HidFrame& frame);

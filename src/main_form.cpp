@@ -504,7 +504,8 @@ void MainForm::UpdateProductPages() {
         Global::CurrentDevice.reset();
         filledFrom_.reset();
     } else {
-        Global::CurrentDevice = Global::HidDevList.at(static_cast<size_t>(selected));
+        // Pages follow the list's order, so page i's unit is list entry i.
+        Global::CurrentDevice = pageUnits_.value(tabs->widget(selected)).lock();
         moveEditorsTo(tabs->widget(selected));
         // Filled when the unit behind the selection changes: after a page before it was removed
         // the index may stay the same while the unit does not.

@@ -68,15 +68,19 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToFirstPaint)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One unit streaming 1000 values reports per second with the window showing its graphs: the
-// window thread's share of a core, and how long its pump passes take, repaints included.
+// One unit streaming 1000 values reports per second with the window showing its graphs, or
+// minimised: the window thread's share of a core, and how long its pump passes take.
 void BM_WindowWithStreamingUnit(benchmark::State& state) {
     for (auto _ : state) {
         HidDevice::ClearStopSignal();
         HidEnvironment environment = HidEnvironment::simulated(1, 1000);
         SilentMessages messages;
         MainForm form(environment.backend, messages);
-        form.show();
+        if (state.range(1)) {
+            form.showMinimized();
+        } else {
+            form.show();
+        }
         QElapsedTimer settle;
         settle.start();
         while (settle.elapsed() < 500) {
@@ -106,7 +110,13 @@ void BM_WindowWithStreamingUnit(benchmark::State& state) {
         MainForm::StopSignal();
     }
 }
-BENCHMARK(BM_WindowWithStreamingUnit)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WindowWithStreamingUnit)
+    ->ArgNames({"seconds", "minimised"})
+    ->Args({5, 0})
+    ->Args({5, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // Closing the window with two connected units: until every I/O thread has ended.
 void BM_CloseWithTwoUnits(benchmark::State& state) {

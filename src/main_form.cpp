@@ -371,6 +371,11 @@ void MainForm::UpdateGUIFromChannel(PedalIndex pedal) {
 }
 
 void MainForm::RepaintPedal(PedalIndex pedal) {
+    // While the window is minimised, as it mostly is while a simulator runs, painting would only
+    // burn time; showing it again paints every box anyway.
+    if (isMinimized() || !isVisible()) {
+        return;
+    }
     for (PictureBox* box : pedals_[pedal].graphs) {
         box->repaint();
     }

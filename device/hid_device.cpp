@@ -149,7 +149,9 @@ void HidDevice::DeviceCommunicationThread() {
 }
 
 void HidDevice::DeviceCommunicationSend() {
-    while (!HasError) {
+    // Frames still queued at the stop signal are never written, so a long queue cannot hold up
+    // the program's exit.
+    while (!HasError && !AllThreadStop) {
         auto frame = QueueSend.tryDequeue();
         if (!frame) {
             return;

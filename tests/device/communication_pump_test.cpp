@@ -282,8 +282,9 @@ TEST_F(PumpTest, RandomReportsNeverDisturbTheDispatch) {
     ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 3; }));
     HidDevice& dev = *Global::CurrentDevice;
     std::mt19937 random(2024);
-    const uint8_t codes[] = {CMD_COMSTART, CMD_LOADCONFIG, CMD_SAVECONFIG, CMD_VALUES, CMD_UPDATESTART, 0,
-                             0xFF};
+    // Identity reports are left out: each would send the unit a load request, and thousands of
+    // them only test the unit's patience.
+    const uint8_t codes[] = {CMD_LOADCONFIG, CMD_SAVECONFIG, CMD_VALUES, CMD_UPDATESTART, 0, 7, 0xFF};
     for (int i = 0; i < 5000; ++i) {
         Payload p;
         for (auto& b : p) {

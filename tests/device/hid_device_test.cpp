@@ -108,6 +108,20 @@ TEST_F(HidDeviceTest, StopSendsTheStopReportAndEndsTheThreadPromptly) {
     EXPECT_FALSE(device->HasError);
 }
 
+TEST_F(HidDeviceTest, StopDoesNotWaitForALongSendQueue) {
+    auto unit = plug();
+    auto device = open();
+    ASSERT_TRUE(unit->waitForFrames(1, 5s));
+    unit->setBehaviour(SimulatedUnit::Behaviour::Stalled);  // every write now takes its full timeout
+    for (int i = 0; i < 500; ++i) {
+        device->SendData(std::vector<uint8_t>{3, 0});
+    }
+    const auto start = std::chrono::steady_clock::now();
+    HidDevice::StopSignal();
+    ASSERT_TRUE(device->WaitForThreadEnd(10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "at most the write in progress is waited for";
+}
+
 TEST_F(HidDeviceTest, UnitThatVanishesSetsTheErrorFlagAndGetsNoStopReport) {
     auto unit = plug(1000);
     auto device = open();

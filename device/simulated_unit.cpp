@@ -195,6 +195,7 @@ void SimulatedUnit::run() {
     // A unit switched off with frames still on the wire (the host's stop report as the program
     // ends) takes them in first, so that what it saw is complete.
     std::lock_guard lock(mutex_);
+    behaviour_ = Behaviour::Silent;  // switched off: it takes the frames in but answers none
     while (receiveFrame()) {
     }
 }

@@ -55,22 +55,55 @@ protected:
                });
     }
 
-    // Waits until the unit's frame count stops growing and returns its frames after `from`.
-    std::vector<HidFrame> framesSince(SimulatedUnit& unit, size_t from) {
-        size_t last = 0;
-        waitUntil([&] {
-            QApplication::processEvents();
-            form->pump().timer_communication_Tick();
-            const size_t now = unit.receivedFrames().size();
-            const bool settled = now == last;
-            last = now;
-            std::this_thread::sleep_for(5ms);
-            return settled;
-        });
-        auto frames = unit.receivedFrames();
-        return {frames.begin() + static_cast<std::ptrdiff_t>(std::min(from, frames.size())), frames.end()};
+    HidDevice& deviceOf(const SimulatedUnit& unit) {
+        const auto& units = environment.simulatedUnits;
+        const auto number = static_cast<size_t>(
+            std::find_if(units.begin(), units.end(), [&](const auto& u) { return u.get() == &unit; }) -
+            units.begin() + 1);
+        for (const auto& dev : Global::HidDevList) {
+            if (dev->DevPath() == HidEnvironment::simulatedPath(number)) {
+                return *dev;
+            }
+        }
+        throw std::runtime_error("the unit is not connected");
     }
 
+    // Sends the unit a marker report (a code it ignores) and waits until it arrives; frames keep
+    // their order, so everything sent before it has arrived too. Returns the frame count after it.
+    size_t mark(SimulatedUnit& unit) {
+        const uint8_t id = ++markers_;
+        deviceOf(unit).SendData(std::vector<uint8_t>{kMarker, id});
+        size_t end = 0;
+        EXPECT_TRUE(waitUntil([&] {
+            QApplication::processEvents();
+            form->pump().timer_communication_Tick();
+            const auto frames = unit.receivedFrames();
+            for (size_t i = frames.size(); i-- > 0;) {
+                if (frames[i][1] == kMarker && frames[i][2] == id) {
+                    end = i + 1;
+                    return true;
+                }
+            }
+            return false;
+        })) << "the marker reached the unit";
+        return end;
+    }
+
+    // What the window sent the unit from frame `from` on, markers left out.
+    std::vector<HidFrame> framesSince(SimulatedUnit& unit, size_t from) {
+        const size_t end = mark(unit);
+        const auto frames = unit.receivedFrames();
+        std::vector<HidFrame> sent;
+        for (size_t i = from; i + 1 < end; ++i) {
+            if (frames[i][1] != kMarker) {
+                sent.push_back(frames[i]);
+            }
+        }
+        return sent;
+    }
+
+    static constexpr uint8_t kMarker = 0x7E;
+    uint8_t markers_ = 0;
     RecordingMessageSink messages;
     std::unique_ptr<MainForm> form;
 };
@@ -158,7 +191,7 @@ TEST_F(MainFormTest, LoadingFromTheUnitFillsTheEditorsWithoutSendingBack) {
     throttle.OnePointValue = 507;
     throttle.DeadZoneMin = 4321;
     unit.setUnitChannel(throttle);
-    const size_t before = framesSince(unit, 0).size();
+    const size_t before = mark(unit);
     f.ui.bt_LoadPedal->click();
     ASSERT_TRUE(pumpUntil([&] { return f.ui.rb_Throttle_OnePoint->isChecked(); }));
     const auto after = framesSince(unit, before);
@@ -230,7 +263,7 @@ TEST_F(MainFormTest, EveryEditorWritesItsFieldAndSendsTheChannel) {
         SCOPED_TRACE(c.name);
         Channel expected = dev.channel(c.channel);
         c.change(expected);
-        const size_t before = framesSince(unit, 0).size();
+        const size_t before = mark(unit);
         c.edit(f);
         EXPECT_TRUE(dev.channel(c.channel).sameSettings(expected));
         EXPECT_EQ(dev.channel(c.channel).selected, expected.selected);
@@ -296,7 +329,7 @@ TEST_F(MainFormTest, LoadingASettingsFileAppliesAndSendsItsValues) {
     f.UpdateGUIFromBreakChannel();
 
     f.askLoadFilter = [] { return std::optional<LoadSelection>(LoadSelection{}); };
-    const size_t before = framesSince(unit, 0).size();
+    const size_t before = mark(unit);
     EXPECT_EQ(f.loadSettingsFile(path), 0);
     QFile::remove(path);
     EXPECT_EQ(dev.BreakChannel.OnePointValue, 507);
@@ -317,12 +350,12 @@ TEST_F(MainFormTest, HotkeyStepsAreClampedAndAStepAtTheEndFiresNothing) {
     ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
     f.ui.nud_Break_outputlimit->setValue(99.5);
     ASSERT_EQ(Global::CurrentDevice->BreakChannel.BreakOutputLimit, 995);
-    size_t before = framesSince(unit, 0).size();
+    size_t before = mark(unit);
     SetUD_MinMax(f.ui.nud_Break_outputlimit, 1);
     EXPECT_DOUBLE_EQ(f.ui.nud_Break_outputlimit->value(), 100.0);
     EXPECT_EQ(Global::CurrentDevice->BreakChannel.BreakOutputLimit, 1000);
     EXPECT_EQ(framesSince(unit, before).size(), 1u);
-    before = framesSince(unit, 0).size();
+    before = mark(unit);
     SetUD_MinMax(f.ui.nud_Break_outputlimit, 1);
     EXPECT_TRUE(framesSince(unit, before).empty());
     SetUD_MinMax(f.ui.nup_Clutch_ExpValue, -0.1);
@@ -339,7 +372,7 @@ TEST_F(MainFormTest, ResetToDefaultSendsTheDefaultsAndShowsThem) {
     unit.setUnitChannel(brake);
     ASSERT_TRUE(
         pumpUntil([&] { return allConfigured() && Global::CurrentDevice->BreakChannel.CalibMin == 1000; }));
-    const size_t before = framesSince(unit, 0).size();
+    const size_t before = mark(unit);
     f.ui.bt_ResetDefault->click();
     const auto sent = framesSince(unit, before);
     ASSERT_GE(sent.size(), 3u);

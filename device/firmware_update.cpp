@@ -11,16 +11,9 @@
 #include <utility>
 
 #include "crc32.h"
+#include "little_endian.h"
 
 namespace {
-
-uint32_t readLittleEndian(std::span<const uint8_t> bytes, size_t offset, size_t width) {
-    uint32_t value = 0;
-    for (size_t i = width; i-- > 0;) {
-        value = (value << 8) | bytes[offset + i];
-    }
-    return value;
-}
 
 bool refuseFirmwareFile(MessageSink& messages, int errorCode) {
     messages.showMessage("Not valid Firmware file, error code: " + std::to_string(errorCode));
@@ -60,9 +53,9 @@ bool ComFW_SendUpdateStart(HidDevice& h, MessageSink& messages) {
     if (image.size() < kFirmwareHeaderSize || image[0] != 'P' || image[1] != 'p') {
         return refuseFirmwareFile(messages, 1);
     }
-    const auto fileBuildNum = readLittleEndian(image, kFirmwareBuildOffset, 2);
-    const uint32_t lengthField = readLittleEndian(image, kFirmwareLengthOffset, 4);
-    const uint32_t storedChecksum = readLittleEndian(image, kFirmwareChecksumOffset, 4);
+    const auto fileBuildNum = readLE16(image, kFirmwareBuildOffset);
+    const uint32_t lengthField = readLE32(image, kFirmwareLengthOffset);
+    const uint32_t storedChecksum = readLE32(image, kFirmwareChecksumOffset);
     // FWDataSendPos counts the bytes sent in a signed 32-bit field, so a longer image cannot be sent.
     if (lengthField != file.size() ||
         image.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {

@@ -5,28 +5,9 @@
 
 #include "debug_output.h"
 #include "hid_device.h"
+#include "little_endian.h"
 
 namespace {
-
-uint16_t read16(const Payload& p, size_t offset) {
-    return static_cast<uint16_t>(p[offset] | (p[offset + 1] << 8));
-}
-
-uint32_t read32(const Payload& p, size_t offset) {
-    return static_cast<uint32_t>(p[offset]) | (static_cast<uint32_t>(p[offset + 1]) << 8) |
-           (static_cast<uint32_t>(p[offset + 2]) << 16) | (static_cast<uint32_t>(p[offset + 3]) << 24);
-}
-
-void write16(std::vector<uint8_t>& out, size_t offset, int32_t value) {
-    out[offset] = static_cast<uint8_t>(value & 0xFF);
-    out[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-
-void write32(std::vector<uint8_t>& out, size_t offset, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        out[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
 
 constexpr uint64_t kTicksPerDay = 864'000'000'000ULL;
 
@@ -76,9 +57,9 @@ CivilDate dateFromTicks(uint64_t ticks) {
 
 FirmwareIdentity decodeIdentity(const Payload& recvBytes) {
     FirmwareIdentity identity;
-    identity.SerialNum = read32(recvBytes, 10);
-    identity.BuildNum = read16(recvBytes, 4);
-    identity.BuildDate = ticksFromDate(read16(recvBytes, 6), recvBytes[8], recvBytes[9]).value_or(0);
+    identity.SerialNum = readLE32(recvBytes, 10);
+    identity.BuildNum = readLE16(recvBytes, 4);
+    identity.BuildDate = ticksFromDate(readLE16(recvBytes, 6), recvBytes[8], recvBytes[9]).value_or(0);
     return identity;
 }
 
@@ -90,23 +71,23 @@ void ComFW_ProecessComStart(HidDevice& h, const Payload& recvBytes) {
 }
 
 void ComFW_ProecessConfig(Channel& c, const Payload& recvBytes) {
-    c.CalibMin = read16(recvBytes, 2);
-    c.CalibMax = read16(recvBytes, 4);
-    c.DeadZoneMin = read16(recvBytes, 6);
-    c.DeadZoneMax = read16(recvBytes, 8);
-    c.BreakOutputLimit = read16(recvBytes, 10);
+    c.CalibMin = readLE16(recvBytes, 2);
+    c.CalibMax = readLE16(recvBytes, 4);
+    c.DeadZoneMin = readLE16(recvBytes, 6);
+    c.DeadZoneMax = readLE16(recvBytes, 8);
+    c.BreakOutputLimit = readLE16(recvBytes, 10);
     c.CalcType = static_cast<CALCTYPE>(recvBytes[12]);
     switch (c.CalcType) {
         case Exponential:
-            c.Exponent = read16(recvBytes, kCurveOffset);
+            c.Exponent = readLE16(recvBytes, kCurveOffset);
             break;
         case OnePoint:
-            c.OnePointValue = read16(recvBytes, kCurveOffset);
-            c.OnePointOffset = read16(recvBytes, kCurveOffset + 2);
+            c.OnePointValue = readLE16(recvBytes, kCurveOffset);
+            c.OnePointOffset = readLE16(recvBytes, kCurveOffset + 2);
             break;
         case MultiPoint:
             for (size_t i = 0; i < c.MultiPointArray.size(); ++i) {
-                c.MultiPointArray[i] = read16(recvBytes, kCurveOffset + 2 * i);
+                c.MultiPointArray[i] = readLE16(recvBytes, kCurveOffset + 2 * i);
             }
             break;
         default:
@@ -116,9 +97,9 @@ void ComFW_ProecessConfig(Channel& c, const Payload& recvBytes) {
 
 bool decodeChannelValues(Channel& c, const Payload& recvBytes) {
     const size_t base = kValuesOffset + 6 * static_cast<size_t>(c.ChannelIndex());
-    const int32_t raw = read16(recvBytes, base);
-    const int32_t deadZoned = read16(recvBytes, base + 2);
-    const int32_t calculated = read16(recvBytes, base + 4);
+    const int32_t raw = readLE16(recvBytes, base);
+    const int32_t deadZoned = readLE16(recvBytes, base + 2);
+    const int32_t calculated = readLE16(recvBytes, base + 4);
     const bool changed = raw != c.ChannelValue || deadZoned != c.ChannelValueDeadZone ||
                          calculated != c.ChannelValueCalculated;
     c.ChannelValue = raw;
@@ -138,23 +119,23 @@ std::vector<uint8_t> encodeConfig(const Channel& c, uint8_t code) {
     std::vector<uint8_t> out(kConfigPayloadSize, 0);
     out[0] = code;
     out[1] = static_cast<uint8_t>(c.ChannelIndex());
-    write16(out, 2, c.CalibMin);
-    write16(out, 4, c.CalibMax);
-    write16(out, 6, c.DeadZoneMin);
-    write16(out, 8, c.DeadZoneMax);
-    write16(out, 10, c.BreakOutputLimit);
+    writeLE16(out, 2, static_cast<uint32_t>(c.CalibMin));
+    writeLE16(out, 4, static_cast<uint32_t>(c.CalibMax));
+    writeLE16(out, 6, static_cast<uint32_t>(c.DeadZoneMin));
+    writeLE16(out, 8, static_cast<uint32_t>(c.DeadZoneMax));
+    writeLE16(out, 10, static_cast<uint32_t>(c.BreakOutputLimit));
     out[12] = static_cast<uint8_t>(c.CalcType);
     switch (c.CalcType) {
         case Exponential:
-            write16(out, kCurveOffset, c.Exponent);
+            writeLE16(out, kCurveOffset, static_cast<uint32_t>(c.Exponent));
             break;
         case OnePoint:
-            write16(out, kCurveOffset, c.OnePointValue);
-            write16(out, kCurveOffset + 2, c.OnePointOffset);
+            writeLE16(out, kCurveOffset, static_cast<uint32_t>(c.OnePointValue));
+            writeLE16(out, kCurveOffset + 2, static_cast<uint32_t>(c.OnePointOffset));
             break;
         case MultiPoint:
             for (size_t i = 0; i < c.MultiPointArray.size(); ++i) {
-                write16(out, kCurveOffset + 2 * i, c.MultiPointArray[i]);
+                writeLE16(out, kCurveOffset + 2 * i, static_cast<uint32_t>(c.MultiPointArray[i]));
             }
             break;
         default:
@@ -175,9 +156,13 @@ std::vector<uint8_t> encodeCommand(CommandCode code) {
 std::vector<uint8_t> encodeUpdateStart(uint32_t imageLength, uint32_t imageCrc) {
     std::vector<uint8_t> out(9, 0);
     out[0] = CMD_UPDATESTART;
-    write32(out, 1, imageLength);
-    write32(out, 5, imageCrc);
+    writeLE32(out, 1, imageLength);
+    writeLE32(out, 5, imageCrc);
     return out;
+}
+
+UpdateStart decodeUpdateStart(const Payload& recvBytes) {
+    return {readLE32(recvBytes, 1), readLE32(recvBytes, 5)};
 }
 
 std::vector<uint8_t> encodeUpdateData(std::span<const uint8_t> image, size_t position) {
@@ -193,11 +178,11 @@ std::vector<uint8_t> encodeUpdateData(std::span<const uint8_t> image, size_t pos
 std::vector<uint8_t> encodeIdentity(const FirmwareIdentity& identity, int year, int month, int day) {
     std::vector<uint8_t> out(kPayloadSize, 0);
     out[0] = CMD_COMSTART;
-    write16(out, 4, identity.BuildNum);
-    write16(out, 6, year);
+    writeLE16(out, 4, static_cast<uint32_t>(identity.BuildNum));
+    writeLE16(out, 6, static_cast<uint32_t>(year));
     out[8] = static_cast<uint8_t>(month);
     out[9] = static_cast<uint8_t>(day);
-    write32(out, 10, identity.SerialNum);
+    writeLE32(out, 10, identity.SerialNum);
     return out;
 }
 
@@ -206,9 +191,9 @@ std::vector<uint8_t> encodeValues(const std::array<const Channel*, 3>& channels)
     out[0] = CMD_VALUES;
     for (size_t i = 0; i < channels.size(); ++i) {
         const size_t base = kValuesOffset + 6 * i;
-        write16(out, base, channels[i]->ChannelValue);
-        write16(out, base + 2, channels[i]->ChannelValueDeadZone);
-        write16(out, base + 4, channels[i]->ChannelValueCalculated);
+        writeLE16(out, base, static_cast<uint32_t>(channels[i]->ChannelValue));
+        writeLE16(out, base + 2, static_cast<uint32_t>(channels[i]->ChannelValueDeadZone));
+        writeLE16(out, base + 4, static_cast<uint32_t>(channels[i]->ChannelValueCalculated));
     }
     return out;
 }

@@ -55,6 +55,11 @@ void ComFW_SendConfig(HidDevice& h, const Channel& c);
 
 std::vector<uint8_t> encodeCommand(CommandCode code);
 std::vector<uint8_t> encodeUpdateStart(uint32_t imageLength, uint32_t imageCrc);
+struct UpdateStart {
+    uint32_t imageLength = 0;
+    uint32_t imageCrc = 0;
+};
+UpdateStart decodeUpdateStart(const Payload& recvBytes);  // the unit's side
 // The block of up to 32 image bytes from `position`; empty image ranges give a zero-filled block.
 std::vector<uint8_t> encodeUpdateData(std::span<const uint8_t> image, size_t position);
 

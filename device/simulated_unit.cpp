@@ -249,10 +249,10 @@ void SimulatedUnit::handleFrame(const HidFrame& frame) {
             sendLocked(fullReport(encodeCommand(CMD_SAVECONFIG)), false);
             break;
         case CMD_UPDATESTART:
-            handleFirmwareStart(frame);
+            handleFirmwareStart(payload);
             break;
         case CMD_UPDATEDATA:
-            handleFirmwareData(frame);
+            handleFirmwareData(payload);
             break;
         case CMD_UPDATECANCEL:
             firmware_.active = false;
@@ -262,28 +262,24 @@ void SimulatedUnit::handleFrame(const HidFrame& frame) {
     }
 }
 
-void SimulatedUnit::handleFirmwareStart(const HidFrame& frame) {
-    auto read32 = [&](size_t offset) {
-        return static_cast<uint32_t>(frame[offset]) | (static_cast<uint32_t>(frame[offset + 1]) << 8) |
-               (static_cast<uint32_t>(frame[offset + 2]) << 16) |
-               (static_cast<uint32_t>(frame[offset + 3]) << 24);
-    };
+void SimulatedUnit::handleFirmwareStart(const Payload& payload) {
+    const UpdateStart start = decodeUpdateStart(payload);
     firmware_ = {};
     firmware_.active = true;
-    firmware_.length = read32(2);
-    firmware_.crc = read32(6);
+    firmware_.length = start.imageLength;
+    firmware_.crc = start.imageCrc;
     if (firmwareBehaviour_ != FirmwareBehaviour::StopAsking) {
         sendLocked(fullReport(encodeCommand(CMD_UPDATESTART)), false);
     }
 }
 
-void SimulatedUnit::handleFirmwareData(const HidFrame& frame) {
+void SimulatedUnit::handleFirmwareData(const Payload& payload) {
     if (!firmware_.active) {
         return;
     }
     const size_t n = std::min<size_t>(kFirmwareBlockSize, firmware_.length - firmware_.image.size());
-    firmware_.image.insert(firmware_.image.end(), frame.begin() + 2,
-                           frame.begin() + 2 + static_cast<long>(n));
+    firmware_.image.insert(firmware_.image.end(), payload.begin() + 1,
+                           payload.begin() + 1 + static_cast<long>(n));
     ++firmware_.blocks;
     if (firmware_.image.size() == firmware_.length) {
         firmware_.active = false;

@@ -80,8 +80,8 @@ private:
     void run();
     bool receiveFrame();  // false when nothing was waiting
     void handleFrame(const HidFrame& frame);
-    void handleFirmwareStart(const HidFrame& frame);
-    void handleFirmwareData(const HidFrame& frame);
+    void handleFirmwareStart(const Payload& payload);
+    void handleFirmwareData(const Payload& payload);
     void sendLocked(const std::vector<uint8_t>& payload, bool mayDrop);
     void streamValuesLocked();
     void updateReadingsLocked(double seconds);

@@ -30,7 +30,6 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, Q
     : QWidget(parent),
       askLoadFilter([this] { return FilterForm::askLoadSelection(this); }),
       backend_(std::move(backend)),
-      messages_(messages),
       pump_(*backend_, *this, messages),
       settingsFiles_({[this](Channel& c) { UpdateConfig(c); },
                       [this] {
@@ -85,7 +84,7 @@ void MainForm::InitOther() {
     Global::HidDevList.clear();
 
     buildPedalEditors();
-    configureEditors();
+    connectGraphPainters();
     auto sizesOf = [](const PedalEditors& p) {
         auto size = [](PictureBox* box) { return GuiSize{box->width(), box->height()}; };
         return ChannelGUIInfo{size(p.graphs[0]), size(p.graphs[1]), size(p.graphs[2]), size(p.graphs[3])};
@@ -152,23 +151,8 @@ void MainForm::buildPedalEditors() {
         EditorKind::EndDeadZone};
 }
 
-void MainForm::configureEditors() {
-    // Each box keeps its value to the resolution of its field, so that showing a field never
-    // changes it.
-    auto configure = [](EditorSpinBox* box, EditorKind kind) {
-        box->setValueDecimals(editorFormat(kind).valueDecimals);
-    };
+void MainForm::connectGraphPainters() {
     for (const PedalEditors& p : pedals_) {
-        configure(p.startdead, EditorKind::StartDeadZone);
-        configure(p.enddead, p.enddeadKind);
-        configure(p.ExpValue, EditorKind::Exponent);
-        configure(p.OPvalue, EditorKind::OnePointValue);
-        configure(p.OPoffset, EditorKind::OnePointOffset);
-        configure(p.MPindex, EditorKind::MultiPointIndex);
-        configure(p.MPvalue, EditorKind::MultiPointValue);
-        if (p.outputlimit) {
-            configure(p.outputlimit, EditorKind::OutputLimit);
-        }
         using Paint = void (*)(const Channel&, QPainter&, GuiSize);
         const Paint painters[] = {PaintDeadZone, PaintInput, PaintOutput, PaintAdjustment};
         for (int g = 0; g < 4; ++g) {
@@ -350,10 +334,9 @@ void MainForm::UpdateGUIFromChannel(PedalIndex pedal) {
     if (!dev) {
         return;
     }
-    const Channel& c = dev->channel(pedal);
     const PedalEditors& p = pedals_[pedal];
-    // Copies first: the boxes' handlers write the channel back while it is being read.
-    const Channel shown = c;
+    // A copy: the boxes' handlers write the channel back while it is being read.
+    const Channel shown = dev->channel(pedal);
     p.startdead->setValue(boxValueFromField(EditorKind::StartDeadZone, shown.DeadZoneMin));
     p.enddead->setValue(boxValueFromField(p.enddeadKind, shown.DeadZoneMax));
     if (p.outputlimit) {
@@ -366,8 +349,7 @@ void MainForm::UpdateGUIFromChannel(PedalIndex pedal) {
     p.OPvalue->setValue(boxValueFromField(EditorKind::OnePointValue, shown.OnePointValue));
     p.OPoffset->setValue(boxValueFromField(EditorKind::OnePointOffset, shown.OnePointOffset));
     p.MPindex->setValue(1);
-    p.MPvalue->setValue(
-        boxValueFromField(EditorKind::MultiPointValue, dev->channel(pedal).MultiPointArray[0]));
+    p.MPvalue->setValue(boxValueFromField(EditorKind::MultiPointValue, shown.MultiPointArray[0]));
 }
 
 void MainForm::RepaintPedal(PedalIndex pedal) {

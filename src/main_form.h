@@ -82,7 +82,7 @@ private:
 
     void InitOther();
     void buildPedalEditors();
-    void configureEditors();
+    void connectGraphPainters();
     void connectHandlers();
     void connectPedal(const PedalEditors& editors);
     void moveEditorsTo(QWidget* page);
@@ -105,7 +105,6 @@ private:
     void bt_SaveFile_Click();
 
     std::shared_ptr<HidBackend> backend_;
-    MessageSink& messages_;
     CommunicationPump pump_;
     std::array<PedalEditors, 3> pedals_{};
     SettingsFileCommands settingsFiles_;

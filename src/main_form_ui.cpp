@@ -4,6 +4,8 @@
 #include <QTabBar>
 #include <initializer_list>
 
+#include "editor_units.h"
+
 namespace {
 
 // The layout was drawn for a dialog font with a 6 x 13 pixel character cell; DejaVu Sans at the
@@ -51,31 +53,16 @@ PictureBox* makePicture(QWidget* parent, const QString& name, const QRect& geome
     return box;
 }
 
-struct SpinSettings {
-    double minimum;
-    double maximum;
-    double step;
-    int displayDecimals;
-    int valueDecimals;  // what a value taken from a pedal field may need
-    double start;
-};
-
-const SpinSettings kStartDead{0, 100, 1, 3, 3, 0};
-const SpinSettings kEndDead{0, 100, 1, 3, 3, 100};
-const SpinSettings kExpValue{-32, 32, 0.1, 1, 3, 0};
-const SpinSettings kOnePoint{-49, 49, 1, 1, 1, 0};
-const SpinSettings kMultiPointIndex{1, 9, 1, 0, 0, 1};
-const SpinSettings kMultiPointValue{0, 100, 1, 1, 1, 10};
-const SpinSettings kOutputLimit{0, 100, 1, 1, 1, 100};
-
-EditorSpinBox* makeSpin(QWidget* parent, const QString& name, const QRect& geometry,
-                        const SpinSettings& settings) {
+// Range, step, decimals and start value come from the editor's own table, so a box always
+// keeps the resolution its field needs.
+EditorSpinBox* makeSpin(QWidget* parent, const QString& name, const QRect& geometry, EditorKind kind) {
+    const EditorFormat settings = editorFormat(kind);
     auto* box = place<EditorSpinBox>(parent, name, geometry);
     box->setDisplayDecimals(settings.displayDecimals);
     box->setValueDecimals(settings.valueDecimals);
     box->setRange(settings.minimum, settings.maximum);
-    box->setSingleStep(settings.step);
-    box->setValue(settings.start);
+    box->setSingleStep(settings.singleStep);
+    box->setValue(settings.startValue);
     return box;
 }
 
@@ -100,6 +87,7 @@ struct PedalLayout {
     int adjustmentY;
     int adjustmentHeight;
     int adjustmentShift;  // how much lower the adjustment controls lie
+    EditorKind endDeadKind;
 };
 
 const PedalLayout kClutch{.name = "Clutch",
@@ -113,7 +101,8 @@ const PedalLayout kClutch{.name = "Clutch",
                           .endLabelText = "Endpoint Deadzone",
                           .adjustmentY = 192,
                           .adjustmentHeight = 297,
-                          .adjustmentShift = 0};
+                          .adjustmentShift = 0,
+                          .endDeadKind = EditorKind::EndDeadZone};
 const PedalLayout kBreak{.name = "Break",
                          .title = "Brake",
                          .tag = "BREAK",
@@ -125,7 +114,8 @@ const PedalLayout kBreak{.name = "Break",
                          .endLabelText = "Maximum Brake Force",
                          .adjustmentY = 161,
                          .adjustmentHeight = 328,
-                         .adjustmentShift = 35};
+                         .adjustmentShift = 35,
+                         .endDeadKind = EditorKind::MaxBrakeForce};
 const PedalLayout kThrottle{.name = "Throttle",
                             .title = "Throttle",
                             .tag = "THROTTLE",
@@ -137,7 +127,8 @@ const PedalLayout kThrottle{.name = "Throttle",
                             .endLabelText = "Endpoint Deadzone",
                             .adjustmentY = 192,
                             .adjustmentHeight = 297,
-                            .adjustmentShift = 0};
+                            .adjustmentShift = 0,
+                            .endDeadKind = EditorKind::EndDeadZone};
 
 QString pedalName(const char* pattern, const PedalLayout& pedal) {
     return QString::fromLatin1(pattern).arg(pedal.name);
@@ -169,9 +160,11 @@ void buildCalibration(QGroupBox* pedalGroup, const PedalLayout& pedal, const Cal
     }
     const int row = pedal.deadZoneRowY;
     c.startDead = tagged(
-        makeSpin(c.group, pedalName("nud_%1_startdead", pedal), {6, row, 130, 20}, kStartDead), pedal.tag);
-    c.endDead = tagged(makeSpin(c.group, pedalName("nud_%1_enddead", pedal), {252, row, 130, 20}, kEndDead),
-                       pedal.tag);
+        makeSpin(c.group, pedalName("nud_%1_startdead", pedal), {6, row, 130, 20}, EditorKind::StartDeadZone),
+        pedal.tag);
+    c.endDead =
+        tagged(makeSpin(c.group, pedalName("nud_%1_enddead", pedal), {252, row, 130, 20}, pedal.endDeadKind),
+               pedal.tag);
     c.startLabel = makeTextSized<QLabel>(c.group, pedal.startLabelName, {33, row + 26},
                                          QStringLiteral("Startpoint Deadzone"));
     c.endLabel = makeTextSized<QLabel>(c.group, pedal.endLabelName, {247, row + 26}, pedal.endLabelText);
@@ -205,9 +198,9 @@ void buildAdjustment(QGroupBox* pedalGroup, const PedalLayout& pedal, const Adju
                                                   position + QPoint(0, dy), QString::fromLatin1(text)),
                       pedal.tag);
     };
-    const auto spin = [&](const char* pattern, QPoint position, const SpinSettings& settings) {
+    const auto spin = [&](const char* pattern, QPoint position, EditorKind kind) {
         return tagged(
-            makeSpin(c.group, pedalName(pattern, pedal), {position + QPoint(0, dy), QSize(61, 20)}, settings),
+            makeSpin(c.group, pedalName(pattern, pedal), {position + QPoint(0, dy), QSize(61, 20)}, kind),
             pedal.tag);
     };
     const auto picture = [&](const char* pattern, QRect geometry, bool bordered) {
@@ -222,13 +215,13 @@ void buildAdjustment(QGroupBox* pedalGroup, const PedalLayout& pedal, const Adju
     c.linear = radio("rb_%1_Linear", {23, 32}, "Linear");
     c.linear->setChecked(true);
     c.exponential = radio("rb_%1_Exponential", {23, 55}, "Exponential");
-    c.expValue = spin("nup_%1_ExpValue", {34, 78}, kExpValue);
+    c.expValue = spin("nup_%1_ExpValue", {34, 78}, EditorKind::Exponent);
     c.onePoint = radio("rb_%1_OnePoint", {24, 121}, "One Point");
-    c.onePointValue = spin("nud_%1_OPvalue", {35, 144}, kOnePoint);
-    c.onePointOffset = spin("nud_%1_OPoffset", {35, 170}, kOnePoint);
+    c.onePointValue = spin("nud_%1_OPvalue", {35, 144}, EditorKind::OnePointValue);
+    c.onePointOffset = spin("nud_%1_OPoffset", {35, 170}, EditorKind::OnePointOffset);
     c.multiPoint = radio("rb_%1_MultiPoint", {24, 205}, "Multi Point");
-    c.multiPointIndex = spin("nud_%1_MPindex", {35, 228}, kMultiPointIndex);
-    c.multiPointValue = spin("nud_%1_MPvalue", {35, 254}, kMultiPointValue);
+    c.multiPointIndex = spin("nud_%1_MPindex", {35, 228}, EditorKind::MultiPointIndex);
+    c.multiPointValue = spin("nud_%1_MPvalue", {35, 254}, EditorKind::MultiPointValue);
     c.input = picture("pb_%1_Input", {133, 27, 200, 25}, true);
     c.inputLabel = label("lb_%1_Input", {209, 58}, "Input");
     c.adjustment = picture("pb_%1_Adjustment", {123, 75, 210, 209}, false);
@@ -329,7 +322,7 @@ void MainFormUi::setupUi(QWidget* form) {
                                                  {120, 22}, QStringLiteral("Brake Output Limit"));
     // The output limit is the brake's own field, found without a tag.
     nud_Break_outputlimit = makeSpin(gb_Break_Adjustment, QStringLiteral("nud_Break_outputlimit"),
-                                     {249, 19, 100, 20}, kOutputLimit);
+                                     {249, 19, 100, 20}, EditorKind::OutputLimit);
     gb_Throttle =
         buildPedal(tp_Product, kThrottle,
                    {gb_ThrottleCalibration, pb_Throttle_Deadzone, bt_Throttle_RestHit, &bt_Throttle_PressHit,

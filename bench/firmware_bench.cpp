@@ -24,8 +24,8 @@ struct AnswerYes : MessageSink {
 // A 64 KiB transfer to a simulated unit that answers at once. `pass` runs one pump pass and
 // paces the passes as the benchmark needs.
 void transferOnce(benchmark::State& state, const std::function<void(TransferRig&)>& pass) {
-    HidDevice::ClearStopSignal();
-    Global::Reset();
+    HidDevice::clearStopSignal();
+    Global::reset();
     HidEnvironment environment = HidEnvironment::simulated(1, 0);
     AnswerYes messages;
     TransferRig rig(*environment.backend, messages, FirmwareTransfer::sleepOnThisThread);
@@ -58,15 +58,15 @@ void transferOnce(benchmark::State& state, const std::function<void(TransferRig&
     state.counters["requests"] = rig.requestsSeen;
     state.counters["most_requests_in_one_pass"] = mostRequestsInOnePass;
     state.counters["kB_per_s"] = kImageBytes / 1000.0 / seconds;
-    HidDevice::StopSignal();
-    Global::Reset();
+    HidDevice::stopAllThreads();
+    Global::reset();
 }
 
 // The pump driven pass by pass with nothing in between: what the transfer costs by itself, and
 // how many passes it needs.
 void BM_Firmware64KiBBackToBackPasses(benchmark::State& state) {
     for (auto _ : state) {
-        transferOnce(state, [](TransferRig& rig) { rig.pump.timer_communication_Tick(); });
+        transferOnce(state, [](TransferRig& rig) { rig.pump.pumpOnce(); });
     }
 }
 BENCHMARK(BM_Firmware64KiBBackToBackPasses)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -80,7 +80,7 @@ void BM_Firmware64KiBOnTheTimer(benchmark::State& state) {
         transferOnce(state, [&](TransferRig& rig) {
             next = (next == Clock::time_point{} ? Clock::now() : next) + interval;
             std::this_thread::sleep_until(next);
-            rig.pump.timer_communication_Tick();
+            rig.pump.pumpOnce();
         });
     }
 }

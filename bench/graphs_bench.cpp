@@ -17,10 +17,10 @@ struct GraphBox {
 
 // One pedal's four boxes as the main window lays them out.
 const GraphBox kPedalBoxes[] = {
-    {PaintDeadZone, {376, 27}},
-    {PaintInput, {200, 25}},
-    {PaintAdjustment, {210, 209}},
-    {PaintOutput, {29, 199}},
+    {paintDeadZone, {376, 27}},
+    {paintInput, {200, 25}},
+    {paintAdjustment, {210, 209}},
+    {paintOutput, {29, 199}},
 };
 
 Channel livePedal(int index, CALCTYPE kind) {

@@ -49,7 +49,7 @@ public:
 // process holds afterwards. (QApplication already exists; its own start is not counted.)
 void BM_StartupToFirstPaint(benchmark::State& state) {
     for (auto _ : state) {
-        HidDevice::ClearStopSignal();
+        HidDevice::clearStopSignal();
         HidEnvironment environment = HidEnvironment::simulated(1, 1000);
         SilentMessages messages;
         QElapsedTimer timer;
@@ -62,7 +62,7 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
             QApplication::exec();
             state.counters["first_paint_ms"] = static_cast<double>(timer.nsecsElapsed()) / 1e6;
             state.counters["rss_mb"] = residentMegabytes();
-            MainForm::StopSignal();
+            MainForm::stopUnitThreads();
         }
     }
 }
@@ -72,7 +72,7 @@ BENCHMARK(BM_StartupToFirstPaint)->Iterations(1)->Unit(benchmark::kMillisecond)-
 // minimised: the window thread's share of a core, and how long its pump passes take.
 void BM_WindowWithStreamingUnit(benchmark::State& state) {
     for (auto _ : state) {
-        HidDevice::ClearStopSignal();
+        HidDevice::clearStopSignal();
         HidEnvironment environment = HidEnvironment::simulated(1, 1000);
         SilentMessages messages;
         MainForm form(environment.backend, messages);
@@ -96,7 +96,7 @@ void BM_WindowWithStreamingUnit(benchmark::State& state) {
             QApplication::processEvents(QEventLoop::AllEvents, 1);
             std::this_thread::sleep_until(next);
             const auto t0 = std::chrono::steady_clock::now();
-            form.pump().timer_communication_Tick();
+            form.pump().pumpOnce();
             passMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             ++passes;
@@ -107,7 +107,7 @@ void BM_WindowWithStreamingUnit(benchmark::State& state) {
         state.counters["pass_median_ms"] = percentile(passMs, 0.5);
         state.counters["pass_p99_ms"] = percentile(passMs, 0.99);
         state.counters["passes"] = passes;
-        MainForm::StopSignal();
+        MainForm::stopUnitThreads();
     }
 }
 BENCHMARK(BM_WindowWithStreamingUnit)
@@ -122,7 +122,7 @@ BENCHMARK(BM_WindowWithStreamingUnit)
 void BM_CloseWithTwoUnits(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        HidDevice::ClearStopSignal();
+        HidDevice::clearStopSignal();
         HidEnvironment environment = HidEnvironment::simulated(2, 1000);
         SilentMessages messages;
         auto form = std::make_unique<MainForm>(environment.backend, messages);
@@ -134,7 +134,7 @@ void BM_CloseWithTwoUnits(benchmark::State& state) {
         }
         state.ResumeTiming();
         form->close();
-        MainForm::StopSignal();
+        MainForm::stopUnitThreads();
         form.reset();
     }
 }

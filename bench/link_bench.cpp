@@ -53,7 +53,7 @@ void BM_DecodeConfig(benchmark::State& state) {
     std::copy(bytes.begin(), bytes.end(), p.begin());
     Channel c(1);
     for (auto _ : state) {
-        ComFW_ProecessConfig(c, p);
+        decodeConfig(c, p);
         benchmark::DoNotOptimize(c.MultiPointArray);
     }
 }
@@ -84,10 +84,10 @@ BENCHMARK(BM_EncodeConfig);
 void BM_StreamThroughIoThread(benchmark::State& state) {
     const auto seconds = std::chrono::seconds(state.range(0));
     for (auto _ : state) {
-        HidDevice::ClearStopSignal();
+        HidDevice::clearStopSignal();
         HidEnvironment environment = HidEnvironment::simulated(1, 0);
         auto unit = environment.simulatedUnits[0];
-        auto device = HidDevice::FindHidDevices(*environment.backend, {});
+        auto device = HidDevice::openNewUnit(*environment.backend, {});
         std::vector<double> latenciesMs;
         std::atomic<bool> streaming{true};
         std::thread producer([&] {
@@ -106,7 +106,7 @@ void BM_StreamThroughIoThread(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() - start < seconds) {
             std::optional<Payload> p;
-            while (device->GetRecvMessage(p)) {
+            while (device->takeReceived(p)) {
                 if ((*p)[0] != CMD_VALUES) {
                     continue;
                 }
@@ -123,7 +123,7 @@ void BM_StreamThroughIoThread(benchmark::State& state) {
         const double cpu = threadCpuSeconds("tunewell-io") - cpuBefore;
         streaming = false;
         producer.join();
-        HidDevice::StopSignal();
+        HidDevice::stopAllThreads();
         device.reset();
         state.counters["io_thread_cpu_percent"] = 100.0 * cpu / wall;
         state.counters["reports"] = static_cast<double>(latenciesMs.size());

@@ -11,16 +11,16 @@ namespace {
 
 class QuietWindow : public PumpWindow, public MessageSink {
 public:
-    void UpdateProductPages() override {
-        if (!Global::CurrentDevice && !Global::HidDevList.empty()) {
-            Global::CurrentDevice = Global::HidDevList.front();
+    void updateUnitPages() override {
+        if (!Global::currentDevice && !Global::deviceList.empty()) {
+            Global::currentDevice = Global::deviceList.front();
         }
     }
-    void UpdateGUIFromChannel(PedalIndex) override {}
-    void RepaintPedal(PedalIndex) override {}
-    void SetFirmwareInfoText(const std::string&) override {}
-    void SetDataRateText(const std::string&) override {}
-    void ProcessUpdate(HidDevice&, const Payload&) override {}
+    void fillPedalEditors(PedalIndex) override {}
+    void repaintPedal(PedalIndex) override {}
+    void setFirmwareInfoText(const std::string&) override {}
+    void setDataRateText(const std::string&) override {}
+    void serveFirmwareBlock(HidDevice&, const Payload&) override {}
     MessageAnswer showMessage(const std::string&, const std::string&, MessageButtons) override {
         return MessageAnswer::Ok;
     }
@@ -30,20 +30,20 @@ public:
 void BM_PumpWithFourStreamingUnits(benchmark::State& state) {
     const auto duration = std::chrono::seconds(state.range(0));
     for (auto _ : state) {
-        HidDevice::ClearStopSignal();
-        Global::Reset();
+        HidDevice::clearStopSignal();
+        Global::reset();
         HidEnvironment environment = HidEnvironment::simulated(4, 1000);
         QuietWindow window;
         CommunicationPump pump(*environment.backend, window, window);
-        pump.timer_communication_Tick();
+        pump.pumpOnce();
         // Let identification and loading settle before measuring.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        pump.timer_communication_Tick();
+        pump.pumpOnce();
         uint64_t sentBefore = 0;
         for (const auto& unit : environment.simulatedUnits) {
             sentBefore += unit->valuesSent();
         }
-        pump.posDataCounter = 0;
+        pump.valuesReportCount = 0;
 
         std::vector<double> passMs;
         const double cpuBefore = processCpuSeconds();
@@ -54,7 +54,7 @@ void BM_PumpWithFourStreamingUnits(benchmark::State& state) {
             next += std::chrono::milliseconds(10);
             std::this_thread::sleep_until(next);
             const auto t0 = std::chrono::steady_clock::now();
-            pump.timer_communication_Tick();
+            pump.pumpOnce();
             passMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
@@ -65,7 +65,7 @@ void BM_PumpWithFourStreamingUnits(benchmark::State& state) {
             unit->setValuesPerSecond(0);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        pump.timer_communication_Tick();
+        pump.pumpOnce();
         uint64_t sent = 0, dropped = 0;
         for (const auto& unit : environment.simulatedUnits) {
             sent += unit->valuesSent();
@@ -77,10 +77,10 @@ void BM_PumpWithFourStreamingUnits(benchmark::State& state) {
         state.counters["pass_median_ms"] = percentile(passMs, 0.5);
         state.counters["pass_p99_ms"] = percentile(passMs, 0.99);
         state.counters["reports_sent"] = static_cast<double>(sent - sentBefore);
-        state.counters["reports_counted"] = pump.posDataCounter;
+        state.counters["reports_counted"] = pump.valuesReportCount;
         state.counters["reports_dropped_by_unit"] = static_cast<double>(dropped);
-        HidDevice::StopSignal();
-        Global::Reset();
+        HidDevice::stopAllThreads();
+        Global::reset();
     }
 }
 BENCHMARK(BM_PumpWithFourStreamingUnits)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -89,18 +89,18 @@ BENCHMARK(BM_PumpWithFourStreamingUnits)->Arg(10)->Iterations(1)->Unit(benchmark
 void BM_ShutdownWithTwoUnits(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        HidDevice::ClearStopSignal();
-        Global::Reset();
+        HidDevice::clearStopSignal();
+        Global::reset();
         HidEnvironment environment = HidEnvironment::simulated(2, 1000);
         QuietWindow window;
         CommunicationPump pump(*environment.backend, window, window);
-        pump.timer_communication_Tick();
+        pump.pumpOnce();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        pump.timer_communication_Tick();
+        pump.pumpOnce();
         state.ResumeTiming();
 
-        HidDevice::StopSignal();
-        Global::Reset();  // waits for the I/O threads
+        HidDevice::stopAllThreads();
+        Global::reset();  // waits for the I/O threads
 
         state.PauseTiming();
         // The stop reports were written before the threads ended; give the units time to read them.

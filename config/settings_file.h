@@ -9,7 +9,7 @@
 #include "load_selection.h"
 #include "message_sink.h"
 
-// Result codes of LoadConfigKorvix.
+// Result codes of loadKorvixSettings.
 namespace LoadResult {
 inline constexpr int Loaded = 0;
 inline constexpr int Cancelled = -1;
@@ -21,11 +21,11 @@ inline constexpr int Failed = 100;            // reported to the user by message
 
 // Writes the three pedals' settings as a version "1.1" file. An existing file is replaced only
 // once the new one is completely written; failures are reported through the sink.
-void SaveConfigKorvix(const QString& filename, const Channel& clutch, const Channel& brake,
-                      const Channel& throttle, MessageSink& messages);
+void saveKorvixSettings(const QString& filename, const Channel& clutch, const Channel& brake,
+                        const Channel& throttle, MessageSink& messages);
 
 // Reads a version "1.0" or "1.1" file, taking what askFilter selects (nullopt cancels). The
 // channels change only when the whole load succeeds, and then only in the settings the file
 // carries: readings, calibration, index and the edited multi-point stay as they are.
-int LoadConfigKorvix(const QString& filename, Channel& clutch, Channel& brake, Channel& throttle,
-                     const std::function<std::optional<LoadSelection>()>& askFilter, MessageSink& messages);
+int loadKorvixSettings(const QString& filename, Channel& clutch, Channel& brake, Channel& throttle,
+                       const std::function<std::optional<LoadSelection>()>& askFilter, MessageSink& messages);

@@ -26,9 +26,9 @@ const char* notASettingsFileReason(int result) {
 SettingsFileCommands::SettingsFileCommands(Callbacks callbacks, MessageSink& messages)
     : callbacks_(std::move(callbacks)), messages_(messages) {}
 
-int SettingsFileCommands::bt_LoadFile_Click(const QString& filename, Channel& clutch, Channel& brake,
-                                            Channel& throttle) {
-    const int result = LoadConfigKorvix(filename, clutch, brake, throttle, callbacks_.askFilter, messages_);
+int SettingsFileCommands::loadSettingsFromFile(const QString& filename, Channel& clutch, Channel& brake,
+                                               Channel& throttle) {
+    const int result = loadKorvixSettings(filename, clutch, brake, throttle, callbacks_.askFilter, messages_);
     if (const char* reason = notASettingsFileReason(result)) {
         messages_.showMessage(std::string("The file is not a settings file of this unit: ") + reason +
                               ". Nothing was loaded.");
@@ -36,14 +36,14 @@ int SettingsFileCommands::bt_LoadFile_Click(const QString& filename, Channel& cl
     if (result != LoadResult::Loaded) {
         return result;
     }
-    callbacks_.UpdateConfig(clutch);
-    callbacks_.UpdateConfig(brake);
-    callbacks_.UpdateConfig(throttle);
-    callbacks_.UpdateGUIFromChannels();
+    callbacks_.sendChannelConfig(clutch);
+    callbacks_.sendChannelConfig(brake);
+    callbacks_.sendChannelConfig(throttle);
+    callbacks_.fillEditors();
     return result;
 }
 
-void SettingsFileCommands::bt_SaveFile_Click(const QString& filename, const Channel& clutch,
-                                             const Channel& brake, const Channel& throttle) {
-    SaveConfigKorvix(filename, clutch, brake, throttle, messages_);
+void SettingsFileCommands::saveSettingsToFile(const QString& filename, const Channel& clutch,
+                                              const Channel& brake, const Channel& throttle) {
+    saveKorvixSettings(filename, clutch, brake, throttle, messages_);
 }

@@ -18,18 +18,18 @@ inline constexpr char kSettingsFileOpenName[] = "*.xml";
 class SettingsFileCommands {
 public:
     struct Callbacks {
-        std::function<void(Channel&)> UpdateConfig;               // sends one channel's configuration
-        std::function<void()> UpdateGUIFromChannels;              // refreshes the three pedal editors
+        std::function<void(Channel&)> sendChannelConfig;          // sends one channel's configuration
+        std::function<void()> fillEditors;                        // refreshes the three pedal editors
         std::function<std::optional<LoadSelection>()> askFilter;  // the load filter dialog
     };
 
     SettingsFileCommands(Callbacks callbacks, MessageSink& messages);
 
     // Applies and sends the file's settings only when all of it loaded; a failed load leaves
-    // the channels and the unit as they were. Returns LoadConfigKorvix's result.
-    int bt_LoadFile_Click(const QString& filename, Channel& clutch, Channel& brake, Channel& throttle);
-    void bt_SaveFile_Click(const QString& filename, const Channel& clutch, const Channel& brake,
-                           const Channel& throttle);
+    // the channels and the unit as they were. Returns loadKorvixSettings's result.
+    int loadSettingsFromFile(const QString& filename, Channel& clutch, Channel& brake, Channel& throttle);
+    void saveSettingsToFile(const QString& filename, const Channel& clutch, const Channel& brake,
+                            const Channel& throttle);
 
 private:
     Callbacks callbacks_;

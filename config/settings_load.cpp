@@ -13,7 +13,7 @@ using Element = XmlTree::Element;
 
 namespace {
 
-// Ends a load; LoadConfigKorvix shows its description and returns Failed.
+// Ends a load; loadKorvixSettings shows its description and returns Failed.
 struct LoadError {
     std::string kind;
     std::string message;
@@ -72,29 +72,29 @@ public:
 
     const char* brakeElement() const { return brakeNames_.channel; }
 
-    void LoadChannel(const Element& nodemodel, Channel& c, bool IsBreak, bool LoadMin, bool LoadMax,
-                     bool LoadLimit, bool LoadAdj) const {
-        if (LoadMin) {
-            c.DeadZoneMin = LoadValue(nodemodel, kDeadZoneMin, 0, kDeadZoneLimit);
+    void loadChannel(const Element& nodemodel, Channel& c, bool isBrake, const PedalSelection& selection,
+                     bool loadOutputLimit) const {
+        if (selection.loadStartDeadZone) {
+            c.DeadZoneMin = loadValue(nodemodel, kDeadZoneMin, 0, kDeadZoneLimit);
         }
-        if (IsBreak) {
-            if (LoadMax) {
-                c.DeadZoneMax = LoadValue(nodemodel, brakeNames_.maxForce, 0, kDeadZoneLimit);
+        if (isBrake) {
+            if (selection.loadEndDeadZone) {
+                c.DeadZoneMax = loadValue(nodemodel, brakeNames_.maxForce, 0, kDeadZoneLimit);
             }
-            if (LoadLimit) {
-                c.BreakOutputLimit = LoadValue(nodemodel, brakeNames_.outputLimit, 0, kPerMilleLimit);
+            if (loadOutputLimit) {
+                c.BrakeOutputLimit = loadValue(nodemodel, brakeNames_.outputLimit, 0, kPerMilleLimit);
             }
-        } else if (LoadMax) {
-            c.DeadZoneMax = LoadValue(nodemodel, kDeadZoneMax, 0, kDeadZoneLimit);
+        } else if (selection.loadEndDeadZone) {
+            c.DeadZoneMax = loadValue(nodemodel, kDeadZoneMax, 0, kDeadZoneLimit);
         }
-        if (LoadAdj) {
-            c.CalcType = static_cast<CALCTYPE>(LoadValue(nodemodel, kCalcType, Linear, MultiPoint));
-            loadCurve(nodemodel, c);
+        if (selection.loadCurve) {
+            c.CalcType = static_cast<CALCTYPE>(loadValue(nodemodel, kCalcType, Linear, MultiPoint));
+            loadCurveParameters(nodemodel, c);
         }
     }
 
 private:
-    int LoadValue(const Element& nodemodel, const char* name, int limitMin, int limitMax) const {
+    int loadValue(const Element& nodemodel, const char* name, int limitMin, int limitMax) const {
         const Element element = requireChild(nodemodel, name);
         const DecimalInt number = parseDecimalInt32(element.text());
         if (number.status == DecimalInt::Status::NotANumber) {
@@ -103,16 +103,16 @@ private:
         return std::clamp(checkedNumber(element, number), limitMin, limitMax);
     }
 
-    void loadCurve(const Element& nodemodel, Channel& c) const {
+    void loadCurveParameters(const Element& nodemodel, Channel& c) const {
         switch (c.CalcType) {
             case Exponential:
-                c.Exponent = LoadValue(nodemodel, kExpValue, -kExponentLimit, kExponentLimit) + kExponentZero;
+                c.Exponent = loadValue(nodemodel, kExpValue, -kExponentLimit, kExponentLimit) + kExponentZero;
                 break;
             case OnePoint:
                 c.OnePointOffset =
-                    LoadValue(nodemodel, kOnePointOffset, -kOnePointLimit, kOnePointLimit) + kOnePointCentre;
+                    loadValue(nodemodel, kOnePointOffset, -kOnePointLimit, kOnePointLimit) + kOnePointCentre;
                 c.OnePointValue =
-                    LoadValue(nodemodel, kOnePointValue, -kOnePointLimit, kOnePointLimit) + kOnePointCentre;
+                    loadValue(nodemodel, kOnePointValue, -kOnePointLimit, kOnePointLimit) + kOnePointCentre;
                 break;
             case MultiPoint:
                 loadMultiPoint(requireChild(nodemodel, kValues), c);
@@ -142,7 +142,7 @@ private:
 void applyFileSettings(const Channel& loaded, Channel& c) {
     c.DeadZoneMin = loaded.DeadZoneMin;
     c.DeadZoneMax = loaded.DeadZoneMax;
-    c.BreakOutputLimit = loaded.BreakOutputLimit;
+    c.BrakeOutputLimit = loaded.BrakeOutputLimit;
     c.CalcType = loaded.CalcType;
     c.Exponent = loaded.Exponent;
     c.OnePointValue = loaded.OnePointValue;
@@ -176,16 +176,15 @@ int loadSettings(const QString& filename, Channel& clutch, Channel& brake, Chann
     Channel loadedThrottle = throttle;
     const ChannelLoader loader(version == QLatin1String(kVersion10) ? kBrakeNames10 : kBrakeNames11,
                                messages);
-    const auto load = [&](const char* name, Channel& c, bool IsBreak, const PedalSelection& s,
-                          bool LoadLimit) {
+    const auto load = [&](const char* name, Channel& c, bool isBrake, const PedalSelection& s,
+                          bool loadOutputLimit) {
         // A pedal none of whose settings are selected is not looked at: its element may be missing.
-        if (s.LoadMin || s.LoadMax || s.LoadAdj || LoadLimit) {
-            loader.LoadChannel(requireChild(root, name), c, IsBreak, s.LoadMin, s.LoadMax, LoadLimit,
-                               s.LoadAdj);
+        if (s.loadStartDeadZone || s.loadEndDeadZone || s.loadCurve || loadOutputLimit) {
+            loader.loadChannel(requireChild(root, name), c, isBrake, s, loadOutputLimit);
         }
     };
     load(kClutch, loadedClutch, false, selection->clutch, false);
-    load(loader.brakeElement(), loadedBrake, true, selection->brake, selection->brake.LoadLimit);
+    load(loader.brakeElement(), loadedBrake, true, selection->brake, selection->brake.loadOutputLimit);
     load(kThrottle, loadedThrottle, false, selection->throttle, false);
 
     applyFileSettings(loadedClutch, clutch);
@@ -196,8 +195,9 @@ int loadSettings(const QString& filename, Channel& clutch, Channel& brake, Chann
 
 }  // namespace
 
-int LoadConfigKorvix(const QString& filename, Channel& clutch, Channel& brake, Channel& throttle,
-                     const std::function<std::optional<LoadSelection>()>& askFilter, MessageSink& messages) {
+int loadKorvixSettings(const QString& filename, Channel& clutch, Channel& brake, Channel& throttle,
+                       const std::function<std::optional<LoadSelection>()>& askFilter,
+                       MessageSink& messages) {
     try {
         return loadSettings(filename, clutch, brake, throttle, askFilter, messages);
     } catch (const LoadError& error) {

@@ -8,28 +8,28 @@ using namespace SettingsSchema;
 
 namespace {
 
-void CreateElementValue(QXmlStreamWriter& xml, const char* name, int value) {
+void writeValueElements(QXmlStreamWriter& xml, const char* name, int value) {
     xml.writeTextElement(QString::fromLatin1(name), QString::number(value));
 }
 
 // The parameters of the channel's own curve kind only; the others stay out of the file.
-void CreateElementValue(QXmlStreamWriter& xml, const Channel& c) {
+void writeValueElements(QXmlStreamWriter& xml, const Channel& c) {
     switch (c.CalcType) {
         case Exponential:
             xml.writeComment(kCommentExponent);
-            CreateElementValue(xml, kExpValue, c.Exponent - kExponentZero);
+            writeValueElements(xml, kExpValue, c.Exponent - kExponentZero);
             break;
         case OnePoint:
             xml.writeComment(kCommentOnePoint);
-            CreateElementValue(xml, kOnePointOffset, c.OnePointOffset - kOnePointCentre);
+            writeValueElements(xml, kOnePointOffset, c.OnePointOffset - kOnePointCentre);
             xml.writeComment(kCommentOnePoint);
-            CreateElementValue(xml, kOnePointValue, c.OnePointValue - kOnePointCentre);
+            writeValueElements(xml, kOnePointValue, c.OnePointValue - kOnePointCentre);
             break;
         case MultiPoint:
             xml.writeComment(kCommentPerMille);
             xml.writeStartElement(kValues);
             for (int value : c.MultiPointArray) {
-                CreateElementValue(xml, kValue, value);
+                writeValueElements(xml, kValue, value);
             }
             xml.writeEndElement();
             break;
@@ -39,23 +39,23 @@ void CreateElementValue(QXmlStreamWriter& xml, const Channel& c) {
 }
 
 // Values are written as they are; the reader clamps them on the way back.
-void CreateChannelElement(QXmlStreamWriter& xml, const Channel& c, const char* name) {
+void writeChannelElement(QXmlStreamWriter& xml, const Channel& c, const char* name) {
     const bool isBrake = qstrcmp(name, kBrakeNames11.channel) == 0;
     xml.writeStartElement(QString::fromLatin1(name));
     xml.writeComment(kCommentDeadZone);
-    CreateElementValue(xml, kDeadZoneMin, c.DeadZoneMin);
+    writeValueElements(xml, kDeadZoneMin, c.DeadZoneMin);
     if (isBrake) {
         xml.writeComment(kCommentMaxBrakeForce);
-        CreateElementValue(xml, kBrakeNames11.maxForce, c.DeadZoneMax);
+        writeValueElements(xml, kBrakeNames11.maxForce, c.DeadZoneMax);
         xml.writeComment(kCommentPerMille);
-        CreateElementValue(xml, kBrakeNames11.outputLimit, c.BreakOutputLimit);
+        writeValueElements(xml, kBrakeNames11.outputLimit, c.BrakeOutputLimit);
     } else {
         xml.writeComment(kCommentDeadZone);
-        CreateElementValue(xml, kDeadZoneMax, c.DeadZoneMax);
+        writeValueElements(xml, kDeadZoneMax, c.DeadZoneMax);
     }
     xml.writeComment(kCommentCalcType);
-    CreateElementValue(xml, kCalcType, c.CalcType);
-    CreateElementValue(xml, c);
+    writeValueElements(xml, kCalcType, c.CalcType);
+    writeValueElements(xml, c);
     xml.writeEndElement();
 }
 
@@ -67,9 +67,9 @@ void writeDocument(QXmlStreamWriter& xml, const Channel& clutch, const Channel& 
     xml.writeStartElement(kRoot);
     xml.writeAttribute(kVersionAttribute, kVersion11);
     xml.writeAttribute(kModelAttribute, kModel);
-    CreateChannelElement(xml, clutch, kClutch);
-    CreateChannelElement(xml, brake, kBrakeNames11.channel);
-    CreateChannelElement(xml, throttle, kThrottle);
+    writeChannelElement(xml, clutch, kClutch);
+    writeChannelElement(xml, brake, kBrakeNames11.channel);
+    writeChannelElement(xml, throttle, kThrottle);
     xml.writeEndDocument();
 }
 
@@ -79,8 +79,8 @@ void showError(MessageSink& messages, const char* prefix, const QSaveFile& file)
 
 }  // namespace
 
-void SaveConfigKorvix(const QString& filename, const Channel& clutch, const Channel& brake,
-                      const Channel& throttle, MessageSink& messages) {
+void saveKorvixSettings(const QString& filename, const Channel& clutch, const Channel& brake,
+                        const Channel& throttle, MessageSink& messages) {
     // The new content goes to a temporary file beside the old one and replaces it only when
     // complete, so a failed save never costs the user the settings already on disk.
     if (filename.isEmpty()) {

@@ -1,37 +1,37 @@
 #include "channel.h"
 
-ChannelGUIInfo ChannelGlobal::ch1;
-ChannelGUIInfo ChannelGlobal::ch2;
-ChannelGUIInfo ChannelGlobal::ch3;
+ChannelGUIInfo ChannelGlobal::clutch;
+ChannelGUIInfo ChannelGlobal::brake;
+ChannelGUIInfo ChannelGlobal::throttle;
 
-Channel::Channel(int ChannelIndex) : _ChannelIndex(ChannelIndex) {
-    switch (ChannelIndex) {
+Channel::Channel(int index) : index_(index) {
+    switch (index) {
         case 1:
-            guiInfo = &ChannelGlobal::ch2;
+            guiInfo = &ChannelGlobal::brake;
             break;
         case 2:
-            guiInfo = &ChannelGlobal::ch3;
+            guiInfo = &ChannelGlobal::throttle;
             break;
         default:
-            guiInfo = &ChannelGlobal::ch1;
+            guiInfo = &ChannelGlobal::clutch;
             break;
     }
-    ResetDefault();
+    resetDefaults();
 }
 
-void Channel::SetChannelGUIInfo(const ChannelGUIInfo& clutch, const ChannelGUIInfo& brake,
+void Channel::setChannelGUIInfo(const ChannelGUIInfo& clutch, const ChannelGUIInfo& brake,
                                 const ChannelGUIInfo& throttle) {
-    ChannelGlobal::ch1 = clutch;
-    ChannelGlobal::ch2 = brake;
-    ChannelGlobal::ch3 = throttle;
+    ChannelGlobal::clutch = clutch;
+    ChannelGlobal::brake = brake;
+    ChannelGlobal::throttle = throttle;
 }
 
-void Channel::ResetDefault() {
+void Channel::resetDefaults() {
     CalibMin = 0;
     CalibMax = 65535;
     DeadZoneMin = 0;
     DeadZoneMax = 0;
-    BreakOutputLimit = 1000;
+    BrakeOutputLimit = 1000;
     CalcType = Linear;
     Exponent = kExponentZero;
     OnePointValue = 500;
@@ -44,7 +44,7 @@ void Channel::ResetDefault() {
 
 bool Channel::sameSettings(const Channel& o) const {
     return CalibMin == o.CalibMin && CalibMax == o.CalibMax && DeadZoneMin == o.DeadZoneMin &&
-           DeadZoneMax == o.DeadZoneMax && BreakOutputLimit == o.BreakOutputLimit && CalcType == o.CalcType &&
+           DeadZoneMax == o.DeadZoneMax && BrakeOutputLimit == o.BrakeOutputLimit && CalcType == o.CalcType &&
            Exponent == o.Exponent && OnePointValue == o.OnePointValue && OnePointOffset == o.OnePointOffset &&
            MultiPointArray == o.MultiPointArray;
 }

@@ -23,9 +23,9 @@ struct ChannelGUIInfo {
 
 // The graph sizes shared by every unit's channels of the same pedal.
 struct ChannelGlobal {
-    static ChannelGUIInfo ch1;  // clutch
-    static ChannelGUIInfo ch2;  // brake
-    static ChannelGUIInfo ch3;  // throttle
+    static ChannelGUIInfo clutch;    // clutch
+    static ChannelGUIInfo brake;     // brake
+    static ChannelGUIInfo throttle;  // throttle
 };
 
 inline constexpr int kExponentZero = 32767;  // Exponent value meaning k = 0
@@ -33,13 +33,13 @@ inline constexpr int kExponentZero = 32767;  // Exponent value meaning k = 0
 // One pedal of one unit: the latest readings it reported and the tool's copy of its settings.
 class Channel {
 public:
-    explicit Channel(int ChannelIndex);
+    explicit Channel(int index);
 
-    static void SetChannelGUIInfo(const ChannelGUIInfo& clutch, const ChannelGUIInfo& brake,
+    static void setChannelGUIInfo(const ChannelGUIInfo& clutch, const ChannelGUIInfo& brake,
                                   const ChannelGUIInfo& throttle);
 
-    void ResetDefault();
-    int ChannelIndex() const { return _ChannelIndex; }
+    void resetDefaults();
+    int index() const { return index_; }
 
     int32_t ChannelValue = 0;
     int32_t ChannelValueDeadZone = 0;
@@ -48,7 +48,7 @@ public:
     int32_t CalibMax = 65535;
     int32_t DeadZoneMin = 0;
     int32_t DeadZoneMax = 0;
-    int32_t BreakOutputLimit = 1000;
+    int32_t BrakeOutputLimit = 1000;
     CALCTYPE CalcType = Linear;
     int32_t Exponent = kExponentZero;
     int32_t OnePointValue = 500;
@@ -61,5 +61,5 @@ public:
     bool sameSettings(const Channel& other) const;
 
 private:
-    int32_t _ChannelIndex;
+    int32_t index_;
 };

@@ -14,12 +14,13 @@ enum PedalIndex : int { kClutch = 0, kBrake = 1, kThrottle = 2 };
 class PumpWindow {
 public:
     virtual ~PumpWindow() = default;
-    virtual void UpdateProductPages() = 0;
-    virtual void UpdateGUIFromChannel(PedalIndex pedal) = 0;  // UpdateGUIFrom{Clutch,Break,Throttle}Channel
-    virtual void RepaintPedal(PedalIndex pedal) = 0;          // its dead-zone, input, output and curve graphs
-    virtual void SetFirmwareInfoText(const std::string& text) = 0;  // bt_FWinfo, lines joined by "\r\n"
-    virtual void SetDataRateText(const std::string& text) = 0;      // label1
-    virtual void ProcessUpdate(HidDevice& dev, const Payload& recvBytes) = 0;  // a firmware block request
+    virtual void updateUnitPages() = 0;
+    virtual void fillPedalEditors(PedalIndex pedal) = 0;
+    virtual void repaintPedal(PedalIndex pedal) = 0;  // its dead-zone, input, output and curve graphs
+    virtual void setFirmwareInfoText(const std::string& text) = 0;  // lines joined by "\r\n"
+    virtual void setDataRateText(const std::string& text) = 0;
+    // A firmware block request arrived from `dev`.
+    virtual void serveFirmwareBlock(HidDevice& dev, const Payload& recvBytes) = 0;
 };
 
 // The communication pump and command dispatch of the main window, without the window: the
@@ -28,30 +29,30 @@ class CommunicationPump : public HidBackend::Observer {
 public:
     CommunicationPump(HidBackend& backend, PumpWindow& window, MessageSink& messages);
 
-    void timer_communication_Tick();  // one pass; the caller keeps its timer stopped meanwhile
-    void timer1_Tick();
-    void FindNewDevice();
-    void bt_LoadPedal_Click();
-    void bt_SavePedal_Click();
-    void UpdateCurrentDevFWInfo();
-    void hidDeviceArrived() override { FindNewDevice(); }
+    void pumpOnce();  // one pass; the caller keeps its timer stopped meanwhile
+    void updateDataRate();
+    void findNewDevice();
+    void requestSettingsFromUnit();
+    void storeSettingsInUnit();
+    void showCurrentFirmwareInfo();
+    void hidDeviceArrived() override { findNewDevice(); }
 
-    void ProcessCommand(HidDevice& dev, const Payload& recvBytes);
+    void dispatch(HidDevice& dev, const Payload& recvBytes);
 
     // Sends a channel's configuration to the current unit unless the editors are being filled
     // from the unit; true when it was sent.
-    bool UpdateConfig(const Channel& channel);
+    bool sendChannelConfig(const Channel& channel);
 
-    std::array<bool, 3> NeedRedraw{};  // NeedRedrawClutch, NeedRedrawBreak, NeedRedrawThrottle
-    bool UpdateGUIConfig = false;
-    int posDataCounter = 0;
+    std::array<bool, 3> needsRedraw{};  // by PedalIndex
+    bool fillingEditors = false;
+    int valuesReportCount = 0;
 
-    static constexpr uint16_t kRequiredBuildNum = 23;
+    static constexpr uint16_t kRequiredBuildNumber = 23;
 
 private:
-    void ProcessComStart(HidDevice& dev, const Payload& recvBytes);
-    void ProcessLoadConfigFromHW(HidDevice& dev, const Payload& recvBytes);
-    void ProcessValues(HidDevice& dev, const Payload& recvBytes);
+    void handleIdentity(HidDevice& dev, const Payload& recvBytes);
+    void handleConfig(HidDevice& dev, const Payload& recvBytes);
+    void handleValues(HidDevice& dev, const Payload& recvBytes);
     void serve(HidDevice& dev);
 
     HidBackend& backend_;

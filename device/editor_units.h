@@ -9,7 +9,7 @@ enum class EditorKind {
     StartDeadZone,    // DeadZoneMin, percent
     EndDeadZone,      // DeadZoneMax, percent (clutch and throttle)
     MaxBrakeForce,    // DeadZoneMax of the brake, shown as 100 % minus the end dead zone
-    OutputLimit,      // BreakOutputLimit, percent
+    OutputLimit,      // BrakeOutputLimit, percent
     Exponent,         // Exponent, curve steps -32.0 to 32.0
     OnePointValue,    // OnePointValue, percent off the middle
     OnePointOffset,   // OnePointOffset, percent off the middle

@@ -43,8 +43,8 @@ FileBytes readWholeFile(const std::string& path) {
     return result;
 }
 
-bool ComFW_SendUpdateStart(HidDevice& h, MessageSink& messages) {
-    std::vector<uint8_t>& file = h.FWData;
+bool announceFirmware(HidDevice& h, MessageSink& messages) {
+    std::vector<uint8_t>& file = h.firmwareData;
     if (file.size() < kFirmwareLeadingBlockSize) {
         return refuseFirmwareFile(messages, 5);
     }
@@ -56,7 +56,7 @@ bool ComFW_SendUpdateStart(HidDevice& h, MessageSink& messages) {
     const auto fileBuildNum = readLE16(image, kFirmwareBuildOffset);
     const uint32_t lengthField = readLE32(image, kFirmwareLengthOffset);
     const uint32_t storedChecksum = readLE32(image, kFirmwareChecksumOffset);
-    // FWDataSendPos counts the bytes sent in a signed 32-bit field, so a longer image cannot be sent.
+    // firmwareSendPosition counts the bytes sent in a signed 32-bit field, so a longer image cannot be sent.
     if (lengthField != file.size() ||
         image.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         return refuseFirmwareFile(messages, 2);
@@ -69,14 +69,14 @@ bool ComFW_SendUpdateStart(HidDevice& h, MessageSink& messages) {
     const uint32_t imageChecksum = crc32Of(file);
 
     const MessageAnswer answer = messages.showMessage(
-        "Are you sure you want to update?\r\nDevice current BuildNum: " + std::to_string(h.BuildNum) +
+        "Are you sure you want to update?\r\nDevice current BuildNum: " + std::to_string(h.buildNumber) +
             "\r\nFile BuildNum: " + std::to_string(fileBuildNum),
         "Update comfirm!", MessageButtons::YesNo);
     if (answer != MessageAnswer::Yes) {
         return false;
     }
-    h.SendData(encodeUpdateStart(static_cast<uint32_t>(file.size()), imageChecksum));
-    h.FWDataSendPos = 0;
+    h.queueReport(encodeUpdateStart(static_cast<uint32_t>(file.size()), imageChecksum));
+    h.firmwareSendPosition = 0;
     return true;
 }
 
@@ -102,8 +102,8 @@ bool FirmwareTransfer::start(const std::shared_ptr<HidDevice>& unit, const std::
             messages_.showMessage(file.errorText);
             return false;
         }
-        unit->FWData = std::move(file.bytes);
-        if (!ComFW_SendUpdateStart(*unit, messages_)) {
+        unit->firmwareData = std::move(file.bytes);
+        if (!announceFirmware(*unit, messages_)) {
             return false;
         }
     } catch (const std::exception& failure) {
@@ -111,7 +111,7 @@ bool FirmwareTransfer::start(const std::shared_ptr<HidDevice>& unit, const std::
         return false;
     }
     // The confirmation box let the pump run; a unit that failed meanwhile will never ask.
-    if (unit->HasError) {
+    if (unit->hasError) {
         messages_.showMessage(kFirmwareUnitLostText);
         return false;
     }
@@ -121,14 +121,15 @@ bool FirmwareTransfer::start(const std::shared_ptr<HidDevice>& unit, const std::
     return true;
 }
 
-void FirmwareTransfer::ProcessUpdate(HidDevice& dev, const Payload& /*recvBytes*/) {
+void FirmwareTransfer::serveFirmwareBlock(HidDevice& dev, const Payload& /*recvBytes*/) {
     if (state_ == State::Idle || unit_.lock().get() != &dev) {
         return;
     }
-    if (dev.BuildNum <= kLastBuildNeedingBlockDelay) {
+    if (dev.buildNumber <= kLastBuildNeedingBlockDelay) {
         wait_(kBlockDelayForOldBuilds);
     }
-    if (dev.FWDataSendPos < 0 || static_cast<size_t>(dev.FWDataSendPos) >= dev.FWData.size()) {
+    if (dev.firmwareSendPosition < 0 ||
+        static_cast<size_t>(dev.firmwareSendPosition) >= dev.firmwareData.size()) {
         finish(kFirmwareSentText);
         return;
     }
@@ -136,16 +137,16 @@ void FirmwareTransfer::ProcessUpdate(HidDevice& dev, const Payload& /*recvBytes*
 }
 
 void FirmwareTransfer::sendNextBlock(HidDevice& dev) {
-    const size_t total = dev.FWData.size();
-    const auto position = static_cast<size_t>(dev.FWDataSendPos);
-    const std::vector<uint8_t> block = encodeUpdateData(dev.FWData, position);
+    const size_t total = dev.firmwareData.size();
+    const auto position = static_cast<size_t>(dev.firmwareSendPosition);
+    const std::vector<uint8_t> block = encodeUpdateData(dev.firmwareData, position);
     const size_t sent = position + std::min(kFirmwareBlockSize, total - position);
-    dev.FWDataSendPos = static_cast<int32_t>(sent);
+    dev.firmwareSendPosition = static_cast<int32_t>(sent);
     if (progress_) {
         const auto barValue = static_cast<int>(static_cast<uint64_t>(sent) * kProgressBarMaximum / total);
         progress_->showProgress(std::to_string(sent) + " b /" + std::to_string(total) + " b", barValue);
     }
-    dev.SendData(block);
+    dev.queueReport(block);
 }
 
 void FirmwareTransfer::cancel() {
@@ -154,8 +155,8 @@ void FirmwareTransfer::cancel() {
     }
     state_ = State::Cancelled;
     progress_ = nullptr;
-    if (const auto unit = unit_.lock(); unit && !unit->HasError) {
-        unit->SendData(encodeCommand(CMD_UPDATECANCEL));
+    if (const auto unit = unit_.lock(); unit && !unit->hasError) {
+        unit->queueReport(encodeCommand(CMD_UPDATECANCEL));
     }
 }
 

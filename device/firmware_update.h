@@ -36,16 +36,16 @@ struct FileBytes {
 // Reads a whole file, opened for reading only.
 FileBytes readWholeFile(const std::string& path);
 
-// Validates the firmware file in h.FWData, asks the user, and queues the start report; true when
-// the transfer was started. On success FWData holds the image to send, with its checksum field 0.
-bool ComFW_SendUpdateStart(HidDevice& h, MessageSink& messages);
+// Validates the firmware file in h.firmwareData, asks the user, and queues the start report; true when
+// the transfer was started. On success firmwareData holds the image to send, with its checksum field 0.
+bool announceFirmware(HidDevice& h, MessageSink& messages);
 
 // What a transfer shows: the progress dialog.
 class UpdateProgress {
 public:
     virtual ~UpdateProgress() = default;
-    virtual void showProgress(const std::string& byteText, int barValue) = 0;  // lb_byte, pb_update
-    virtual void closeByProgram() = 0;                                         // FormCloseEnable, then close
+    virtual void showProgress(const std::string& byteText, int barValue) = 0;  // byteLabel, progressBar
+    virtual void closeByProgram() = 0;                                         // closeAllowed, then close
 };
 
 // One firmware transfer at a time, owned by the main window: it hands the image out block by
@@ -56,12 +56,12 @@ public:
 
     explicit FirmwareTransfer(MessageSink& messages, Wait wait = sleepOnThisThread);
 
-    // Reads the file into the unit's FWData, validates and announces it; true when the unit now
+    // Reads the file into the unit's firmwareData, validates and announces it; true when the unit now
     // asks for blocks and `progress` shows them. `progress` must stay alive until it is closed.
     bool start(const std::shared_ptr<HidDevice>& unit, const std::string& path, UpdateProgress& progress);
 
     // A block request (code 32) from `dev`.
-    void ProcessUpdate(HidDevice& dev, const Payload& recvBytes);
+    void serveFirmwareBlock(HidDevice& dev, const Payload& recvBytes);
 
     // "Cancel": the unit being updated is told to abandon the transfer. Requests it still sends
     // are served, but nothing is shown any more.

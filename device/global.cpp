@@ -1,21 +1,21 @@
 #include "global.h"
 
-HidDevice::List Global::HidDevList;
-std::shared_ptr<HidDevice> Global::CurrentDevice;
-int Global::OldPageIndex = 0;
-int Global::NumDeviceCounter = 0;
-bool Global::FirstSearch = false;
-bool Global::ShowMessageLoadFromFW = false;
+HidDevice::List Global::deviceList;
+std::shared_ptr<HidDevice> Global::currentDevice;
+int Global::oldPageIndex = 0;
+int Global::unitCounter = 0;
+bool Global::firstSearch = false;
+bool Global::announceNextLoad = false;
 
-void Global::Reset() {
-    CurrentDevice.reset();
-    HidDevList.clear();
-    OldPageIndex = 0;
-    NumDeviceCounter = 0;
-    FirstSearch = false;
-    ShowMessageLoadFromFW = false;
+void Global::reset() {
+    currentDevice.reset();
+    deviceList.clear();
+    oldPageIndex = 0;
+    unitCounter = 0;
+    firstSearch = false;
+    announceNextLoad = false;
 }
 
-std::shared_ptr<HidDevice> GetCurrentDevice() {
-    return Global::CurrentDevice;
+std::shared_ptr<HidDevice> currentUnit() {
+    return Global::currentDevice;
 }

@@ -6,15 +6,15 @@
 
 // Process-wide pedal state, touched by the window thread only.
 struct Global {
-    static HidDevice::List HidDevList;
-    static std::shared_ptr<HidDevice> CurrentDevice;
-    static int OldPageIndex;
-    static int NumDeviceCounter;
-    static bool FirstSearch;
-    static bool ShowMessageLoadFromFW;
+    static HidDevice::List deviceList;
+    static std::shared_ptr<HidDevice> currentDevice;
+    static int oldPageIndex;
+    static int unitCounter;
+    static bool firstSearch;
+    static bool announceNextLoad;
 
     // Back to the state at program start; the caller has stopped the units' threads.
-    static void Reset();
+    static void reset();
 };
 
-std::shared_ptr<HidDevice> GetCurrentDevice();
+std::shared_ptr<HidDevice> currentUnit();

@@ -6,43 +6,43 @@
 
 #include "wait.h"
 
-std::atomic<bool> HidDevice::AllThreadStop{false};
+std::atomic<bool> HidDevice::allThreadsStop{false};
 
-ManualResetEvent& HidDevice::StopEvent() {
+ManualResetEvent& HidDevice::stopEvent() {
     static ManualResetEvent event;
     return event;
 }
 
-void HidDevice::StopSignal() {
-    AllThreadStop = true;
-    StopEvent().set();
+void HidDevice::stopAllThreads() {
+    allThreadsStop = true;
+    stopEvent().set();
 }
 
-void HidDevice::ClearStopSignal() {
-    AllThreadStop = false;
-    StopEvent().reset();
+void HidDevice::clearStopSignal() {
+    allThreadsStop = false;
+    stopEvent().reset();
 }
 
-HidDevice::HidDevice(std::unique_ptr<HidHandle> DeviceHandle_p, std::string DevPath_p)
-    : DeviceHandle(std::move(DeviceHandle_p)),
-      DevPath_(std::move(DevPath_p)),
+HidDevice::HidDevice(std::unique_ptr<HidHandle> deviceHandle, std::string devicePath)
+    : handle_(std::move(deviceHandle)),
+      path_(std::move(devicePath)),
       threadEndedFuture_(threadEnded_.get_future().share()),
-      thread(&HidDevice::DeviceCommunicationThread, this) {}
+      thread_(&HidDevice::run, this) {}
 
 HidDevice::~HidDevice() {
-    if (thread.joinable()) {
-        thread.join();
+    if (thread_.joinable()) {
+        thread_.join();
     }
 }
 
-std::shared_ptr<HidDevice> HidDevice::FindHidDevices(HidBackend& backend, const List& currentDeviceList) {
+std::shared_ptr<HidDevice> HidDevice::openNewUnit(HidBackend& backend, const List& currentDeviceList) {
     for (const HidInterfaceInfo& info : backend.enumerate()) {
         if (info.vendorId != kPedalVendorId || info.productId != kPedalProductId ||
             info.outputReportLength != kPedalReportLength) {
             continue;
         }
         const bool known = std::any_of(currentDeviceList.begin(), currentDeviceList.end(),
-                                       [&](const auto& dev) { return dev->DevPath() == info.path; });
+                                       [&](const auto& dev) { return dev->path() == info.path; });
         if (known) {
             continue;
         }
@@ -51,7 +51,7 @@ std::shared_ptr<HidDevice> HidDevice::FindHidDevices(HidBackend& backend, const 
             continue;
         }
         std::shared_ptr<HidDevice> device(new HidDevice(std::move(handle), info.path));
-        device->SendData(encodeCommand(CMD_COMSTART));
+        device->queueReport(encodeCommand(CMD_COMSTART));
         return device;
     }
     return nullptr;
@@ -60,34 +60,34 @@ std::shared_ptr<HidDevice> HidDevice::FindHidDevices(HidBackend& backend, const 
 Channel& HidDevice::channel(int index) {
     switch (index) {
         case 1:
-            return BreakChannel;
+            return brakeChannel;
         case 2:
-            return ThrottleChannel;
+            return throttleChannel;
         default:
-            return ClutchChannel;
+            return clutchChannel;
     }
 }
 
-void HidDevice::SendData(std::span<const uint8_t> sendArray) {
-    if (sendArray.size() > MESSAGESIZEVALID) {
+void HidDevice::queueReport(std::span<const uint8_t> sendArray) {
+    if (sendArray.size() > kMaxPayloadSize) {
         return;
     }
     HidFrame frame{};
     std::copy(sendArray.begin(), sendArray.end(), frame.begin() + 1);
-    QueueSend.enqueue(frame);
-    EventQueueSend.set();
+    sendQueue_.enqueue(frame);
+    sendQueuedEvent_.set();
 }
 
-bool HidDevice::CheckRecvMessage() const {
-    return !QueueRecv.empty() || EventQueueRecv.isSet();
+bool HidDevice::hasReceived() const {
+    return !receiveQueue_.empty() || receivedEvent_.isSet();
 }
 
-bool HidDevice::GetRecvMessage(std::optional<Payload>& recvBytes) {
-    recvBytes = QueueRecv.tryDequeue();
+bool HidDevice::takeReceived(std::optional<Payload>& recvBytes) {
+    recvBytes = receiveQueue_.tryDequeue();
     return recvBytes.has_value();
 }
 
-bool HidDevice::WaitForThreadEnd(std::chrono::milliseconds bound) {
+bool HidDevice::waitForThreadEnd(std::chrono::milliseconds bound) {
     return threadEndedFuture_.wait_for(bound) == std::future_status::ready;
 }
 
@@ -95,15 +95,15 @@ bool HidDevice::readAvailableReports() {
     // Reports already waiting are taken back to back, without the loop pause between them.
     for (;;) {
         HidFrame frame;
-        switch (DeviceHandle->readFrame(frame)) {
+        switch (handle_->readFrame(frame)) {
             case HidReadStatus::Frame: {
                 Payload payload;
                 std::copy(frame.begin() + 1, frame.end(), payload.begin());
-                QueueRecv.enqueue(payload);
+                receiveQueue_.enqueue(payload);
                 // The event is never cleared, so setting it once is enough and saves a system call per
                 // report.
                 if (!recvSignalled_) {
-                    EventQueueRecv.set();
+                    receivedEvent_.set();
                     recvSignalled_ = true;
                 }
                 break;
@@ -116,48 +116,48 @@ bool HidDevice::readAvailableReports() {
     }
 }
 
-void HidDevice::DeviceCommunicationThread() {
+void HidDevice::run() {
     pthread_setname_np(pthread_self(), "tunewell-io");
     enum : int { kRead = 0, kSend = 1, kStop = 2 };
-    const int waitList[] = {DeviceHandle->pollDescriptor(), EventQueueSend.descriptor(),
-                            StopEvent().descriptor()};
+    const int waitList[] = {handle_->pollDescriptor(), sendQueuedEvent_.descriptor(),
+                            stopEvent().descriptor()};
 
-    while (!AllThreadStop && !HasError) {
+    while (!allThreadsStop && !hasError) {
         const int signalled = waitForAny(waitList, kWaitTimeout);
         if (signalled == kRead) {
             if (!readAvailableReports()) {
-                HasError = true;
+                hasError = true;
             }
         } else if (signalled == kSend) {
-            EventQueueSend.reset();
-            DeviceCommunicationSend();
+            sendQueuedEvent_.reset();
+            sendQueuedFrames();
         } else if (signalled == kStop || signalled == kWaitTimedOut) {
             continue;
         } else {
-            HasError = true;
+            hasError = true;
         }
         std::this_thread::sleep_for(kLoopPause);
     }
 
-    if (!HasError) {
+    if (!hasError) {
         HidFrame stopFrame{};
         stopFrame[0] = CMD_STOP;
-        DeviceHandle->writeFrame(stopFrame, kWriteTimeout);
+        handle_->writeFrame(stopFrame, kWriteTimeout);
     }
-    DeviceHandle.reset();
+    handle_.reset();
     threadEnded_.set_value();
 }
 
-void HidDevice::DeviceCommunicationSend() {
+void HidDevice::sendQueuedFrames() {
     // Frames still queued at the stop signal are never written, so a long queue cannot hold up
     // the program's exit.
-    while (!HasError && !AllThreadStop) {
-        auto frame = QueueSend.tryDequeue();
+    while (!hasError && !allThreadsStop) {
+        auto frame = sendQueue_.tryDequeue();
         if (!frame) {
             return;
         }
-        if (!DeviceHandle->writeFrame(*frame, kWriteTimeout)) {
-            HasError = true;
+        if (!handle_->writeFrame(*frame, kWriteTimeout)) {
+            hasError = true;
         }
     }
 }

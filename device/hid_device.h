@@ -30,37 +30,37 @@ public:
 
     // Opens one unit that is not in the list yet, starts its thread and queues the identity
     // request; nullptr when there is none.
-    static std::shared_ptr<HidDevice> FindHidDevices(HidBackend& backend, const List& currentDeviceList);
+    static std::shared_ptr<HidDevice> openNewUnit(HidBackend& backend, const List& currentDeviceList);
 
     // Asks every I/O thread to end, and wakes them so they need not sit out their wait.
-    static void StopSignal();
-    // Lets threads run again after a StopSignal; for a fresh start in the same process (tests).
-    static void ClearStopSignal();
+    static void stopAllThreads();
+    // Lets threads run again after stopAllThreads; for a fresh start in the same process (tests).
+    static void clearStopSignal();
 
     ~HidDevice();  // waits for the I/O thread
     HidDevice(const HidDevice&) = delete;
     HidDevice& operator=(const HidDevice&) = delete;
 
-    void SendData(std::span<const uint8_t> sendArray);
-    bool CheckRecvMessage() const;
-    bool GetRecvMessage(std::optional<Payload>& recvBytes);
-    const std::string& DevPath() const { return DevPath_; }
+    void queueReport(std::span<const uint8_t> sendArray);
+    bool hasReceived() const;
+    bool takeReceived(std::optional<Payload>& recvBytes);
+    const std::string& path() const { return path_; }
     // True once the I/O thread has ended, waiting at most `bound` for it.
-    bool WaitForThreadEnd(std::chrono::milliseconds bound);
+    bool waitForThreadEnd(std::chrono::milliseconds bound);
 
-    Channel ClutchChannel{0};
-    Channel BreakChannel{1};
-    Channel ThrottleChannel{2};
-    static std::atomic<bool> AllThreadStop;
-    std::atomic<bool> HasError{false};
-    uint32_t SerialNum = 0;
-    uint16_t BuildNum = 0;
-    uint64_t BuildDate = 0;
+    Channel clutchChannel{0};
+    Channel brakeChannel{1};
+    Channel throttleChannel{2};
+    static std::atomic<bool> allThreadsStop;
+    std::atomic<bool> hasError{false};
+    uint32_t serialNumber = 0;
+    uint16_t buildNumber = 0;
+    uint64_t buildDate = 0;
     // Which channels' settings the unit has reported; until then the tool holds only defaults
     // and must not send them over the unit's own settings.
-    std::array<bool, 3> SettingsReceived{};
-    std::vector<uint8_t> FWData;
-    int32_t FWDataSendPos = 0;
+    std::array<bool, 3> settingsReceived{};
+    std::vector<uint8_t> firmwareData;
+    int32_t firmwareSendPosition = 0;
 
     Channel& channel(int index);
 
@@ -69,23 +69,23 @@ public:
     static constexpr std::chrono::milliseconds kLoopPause{1};
 
 private:
-    HidDevice(std::unique_ptr<HidHandle> DeviceHandle_p, std::string DevPath_p);
+    HidDevice(std::unique_ptr<HidHandle> deviceHandle, std::string devicePath);
 
-    void DeviceCommunicationThread();
-    void DeviceCommunicationSend();
+    void run();
+    void sendQueuedFrames();
     bool readAvailableReports();  // false when the device failed
-    static ManualResetEvent& StopEvent();
+    static ManualResetEvent& stopEvent();
 
-    static constexpr size_t MESSAGESIZEVALID = kPayloadSize;
+    static constexpr size_t kMaxPayloadSize = kPayloadSize;
 
-    ConcurrentQueue<HidFrame> QueueSend;
-    ConcurrentQueue<Payload> QueueRecv;
-    ManualResetEvent EventQueueSend;
-    ManualResetEvent EventQueueRecv;
+    ConcurrentQueue<HidFrame> sendQueue_;
+    ConcurrentQueue<Payload> receiveQueue_;
+    ManualResetEvent sendQueuedEvent_;
+    ManualResetEvent receivedEvent_;
     bool recvSignalled_ = false;  // I/O thread only
-    std::unique_ptr<HidHandle> DeviceHandle;
-    std::string DevPath_;
+    std::unique_ptr<HidHandle> handle_;
+    std::string path_;
     std::promise<void> threadEnded_;
     std::shared_future<void> threadEndedFuture_;
-    std::thread thread;
+    std::thread thread_;
 };

@@ -57,25 +57,25 @@ CivilDate dateFromTicks(uint64_t ticks) {
 
 FirmwareIdentity decodeIdentity(const Payload& recvBytes) {
     FirmwareIdentity identity;
-    identity.SerialNum = readLE32(recvBytes, 10);
-    identity.BuildNum = readLE16(recvBytes, 4);
-    identity.BuildDate = ticksFromDate(readLE16(recvBytes, 6), recvBytes[8], recvBytes[9]).value_or(0);
+    identity.serialNumber = readLE32(recvBytes, 10);
+    identity.buildNumber = readLE16(recvBytes, 4);
+    identity.buildDate = ticksFromDate(readLE16(recvBytes, 6), recvBytes[8], recvBytes[9]).value_or(0);
     return identity;
 }
 
-void ComFW_ProecessComStart(HidDevice& h, const Payload& recvBytes) {
+void storeIdentity(HidDevice& h, const Payload& recvBytes) {
     const FirmwareIdentity identity = decodeIdentity(recvBytes);
-    h.SerialNum = identity.SerialNum;
-    h.BuildNum = identity.BuildNum;
-    h.BuildDate = identity.BuildDate;
+    h.serialNumber = identity.serialNumber;
+    h.buildNumber = identity.buildNumber;
+    h.buildDate = identity.buildDate;
 }
 
-void ComFW_ProecessConfig(Channel& c, const Payload& recvBytes) {
+void decodeConfig(Channel& c, const Payload& recvBytes) {
     c.CalibMin = readLE16(recvBytes, 2);
     c.CalibMax = readLE16(recvBytes, 4);
     c.DeadZoneMin = readLE16(recvBytes, 6);
     c.DeadZoneMax = readLE16(recvBytes, 8);
-    c.BreakOutputLimit = readLE16(recvBytes, 10);
+    c.BrakeOutputLimit = readLE16(recvBytes, 10);
     c.CalcType = static_cast<CALCTYPE>(recvBytes[12]);
     switch (c.CalcType) {
         case Exponential:
@@ -96,7 +96,7 @@ void ComFW_ProecessConfig(Channel& c, const Payload& recvBytes) {
 }
 
 bool decodeChannelValues(Channel& c, const Payload& recvBytes) {
-    const size_t base = kValuesOffset + 6 * static_cast<size_t>(c.ChannelIndex());
+    const size_t base = kValuesOffset + 6 * static_cast<size_t>(c.index());
     const int32_t raw = readLE16(recvBytes, base);
     const int32_t deadZoned = readLE16(recvBytes, base + 2);
     const int32_t calculated = readLE16(recvBytes, base + 4);
@@ -108,22 +108,22 @@ bool decodeChannelValues(Channel& c, const Payload& recvBytes) {
     return changed;
 }
 
-void ComFW_ProcessValues(HidDevice& dev, const Payload& recvBytes, bool& NeedUpdateClutch,
-                         bool& NeedUpdateBreak, bool& NeedUpdateThrottle) {
-    NeedUpdateClutch |= decodeChannelValues(dev.ClutchChannel, recvBytes);
-    NeedUpdateBreak |= decodeChannelValues(dev.BreakChannel, recvBytes);
-    NeedUpdateThrottle |= decodeChannelValues(dev.ThrottleChannel, recvBytes);
+void decodeValues(HidDevice& dev, const Payload& recvBytes, bool& clutchChanged, bool& brakeChanged,
+                  bool& throttleChanged) {
+    clutchChanged |= decodeChannelValues(dev.clutchChannel, recvBytes);
+    brakeChanged |= decodeChannelValues(dev.brakeChannel, recvBytes);
+    throttleChanged |= decodeChannelValues(dev.throttleChannel, recvBytes);
 }
 
 std::vector<uint8_t> encodeConfig(const Channel& c, uint8_t code) {
     std::vector<uint8_t> out(kConfigPayloadSize, 0);
     out[0] = code;
-    out[1] = static_cast<uint8_t>(c.ChannelIndex());
+    out[1] = static_cast<uint8_t>(c.index());
     writeLE16(out, 2, static_cast<uint32_t>(c.CalibMin));
     writeLE16(out, 4, static_cast<uint32_t>(c.CalibMax));
     writeLE16(out, 6, static_cast<uint32_t>(c.DeadZoneMin));
     writeLE16(out, 8, static_cast<uint32_t>(c.DeadZoneMax));
-    writeLE16(out, 10, static_cast<uint32_t>(c.BreakOutputLimit));
+    writeLE16(out, 10, static_cast<uint32_t>(c.BrakeOutputLimit));
     out[12] = static_cast<uint8_t>(c.CalcType);
     switch (c.CalcType) {
         case Exponential:
@@ -144,9 +144,9 @@ std::vector<uint8_t> encodeConfig(const Channel& c, uint8_t code) {
     return out;
 }
 
-void ComFW_SendConfig(HidDevice& h, const Channel& c) {
-    DebugOutput::write("SendConfig ToFW: ch: " + std::to_string(c.ChannelIndex()));
-    h.SendData(encodeConfig(c));
+void queueConfigReport(HidDevice& h, const Channel& c) {
+    DebugOutput::write("SendConfig ToFW: ch: " + std::to_string(c.index()));
+    h.queueReport(encodeConfig(c));
 }
 
 std::vector<uint8_t> encodeCommand(CommandCode code) {
@@ -178,11 +178,11 @@ std::vector<uint8_t> encodeUpdateData(std::span<const uint8_t> image, size_t pos
 std::vector<uint8_t> encodeIdentity(const FirmwareIdentity& identity, int year, int month, int day) {
     std::vector<uint8_t> out(kPayloadSize, 0);
     out[0] = CMD_COMSTART;
-    writeLE16(out, 4, static_cast<uint32_t>(identity.BuildNum));
+    writeLE16(out, 4, static_cast<uint32_t>(identity.buildNumber));
     writeLE16(out, 6, static_cast<uint32_t>(year));
     out[8] = static_cast<uint8_t>(month);
     out[9] = static_cast<uint8_t>(day);
-    writeLE32(out, 10, identity.SerialNum);
+    writeLE32(out, 10, identity.serialNumber);
     return out;
 }
 

@@ -29,9 +29,9 @@ inline constexpr size_t kConfigPayloadSize = 31;
 inline constexpr size_t kFirmwareBlockSize = 32;
 
 struct FirmwareIdentity {
-    uint32_t SerialNum = 0;
-    uint16_t BuildNum = 0;
-    uint64_t BuildDate = 0;  // 100-ns ticks since 0001-01-01, 0 when the unit reported no valid date
+    uint32_t serialNumber = 0;
+    uint16_t buildNumber = 0;
+    uint64_t buildDate = 0;  // 100-ns ticks since 0001-01-01, 0 when the unit reported no valid date
 };
 
 struct CivilDate {
@@ -43,15 +43,15 @@ std::optional<uint64_t> ticksFromDate(int year, int month, int day);
 CivilDate dateFromTicks(uint64_t ticks);
 
 FirmwareIdentity decodeIdentity(const Payload& recvBytes);
-void ComFW_ProecessComStart(HidDevice& h, const Payload& recvBytes);
-void ComFW_ProecessConfig(Channel& c, const Payload& recvBytes);
-void ComFW_ProcessValues(HidDevice& dev, const Payload& recvBytes, bool& NeedUpdateClutch,
-                         bool& NeedUpdateBreak, bool& NeedUpdateThrottle);
+void storeIdentity(HidDevice& h, const Payload& recvBytes);
+void decodeConfig(Channel& c, const Payload& recvBytes);
+void decodeValues(HidDevice& dev, const Payload& recvBytes, bool& clutchChanged, bool& brakeChanged,
+                  bool& throttleChanged);
 // Decodes one pedal's three readings at its slot of a values report; true when any changed.
 bool decodeChannelValues(Channel& c, const Payload& recvBytes);
 
 std::vector<uint8_t> encodeConfig(const Channel& c, uint8_t code = CMD_SETCONFIG);
-void ComFW_SendConfig(HidDevice& h, const Channel& c);
+void queueConfigReport(HidDevice& h, const Channel& c);
 
 std::vector<uint8_t> encodeCommand(CommandCode code);
 std::vector<uint8_t> encodeUpdateStart(uint32_t imageLength, uint32_t imageCrc);

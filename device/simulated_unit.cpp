@@ -137,7 +137,7 @@ Channel SimulatedUnit::savedChannel(int index) const {
 
 void SimulatedUnit::setUnitChannel(const Channel& channel) {
     std::lock_guard lock(mutex_);
-    const auto index = static_cast<size_t>(channel.ChannelIndex());
+    const auto index = static_cast<size_t>(channel.index());
     live_.at(index) = channel;
     saved_.at(index) = channel;
 }
@@ -235,7 +235,7 @@ void SimulatedUnit::handleFrame(const HidFrame& frame) {
         case CMD_SETCONFIG: {
             const int index = payload[1];
             if (index >= 0 && index < 3) {
-                ComFW_ProecessConfig(live_[static_cast<size_t>(index)], payload);
+                decodeConfig(live_[static_cast<size_t>(index)], payload);
             }
             break;
         }
@@ -343,7 +343,7 @@ void SimulatedUnit::updateReadingsLocked(double seconds) {
         const double t =
             end > start ? clamp01((travel - start) / (end - start)) : (travel >= end ? 1.0 : 0.0);
         c.ChannelValueDeadZone = static_cast<int32_t>(std::lround(t * 65535));
-        const double out = clamp01(applyCurve(c, t)) * std::clamp(c.BreakOutputLimit, 0, 1000) / 1000.0;
+        const double out = clamp01(applyCurve(c, t)) * std::clamp(c.BrakeOutputLimit, 0, 1000) / 1000.0;
         c.ChannelValueCalculated = static_cast<int32_t>(std::lround(out * 65535));
     }
 }

@@ -54,35 +54,35 @@ void drawFrameAndTicks(QPainter& painter, const AdjustmentPlot& plot) {
 void drawMark(QPainter& painter, const PlotMark& mark, const GraphPalette& palette) {
     switch (mark.kind) {
         case PlotMark::Kind::CurveLine:
-            painter.setPen(palette.LinePen);
+            painter.setPen(palette.curvePen);
             painter.drawLine(mark.from, mark.to);
             break;
         case PlotMark::Kind::LiveLine:
-            painter.setPen(palette.LinePen2);
+            painter.setPen(palette.livePositionPen);
             painter.drawLine(mark.from, mark.to);
             break;
         case PlotMark::Kind::Dot:
-            drawDot(painter, mark.from, palette.LightBlue);
+            drawDot(painter, mark.from, palette.lightBlue);
             break;
         case PlotMark::Kind::SelectedDot:
-            drawDot(painter, mark.from, palette.LightBlueSelect);
+            drawDot(painter, mark.from, palette.lightBlueSelected);
             break;
     }
 }
 
 }  // namespace
 
-void PaintDeadZone(const Channel& channel, QPainter& painter, GuiSize box) {
+void paintDeadZone(const Channel& channel, QPainter& painter, GuiSize box) {
     if (!isDrawableBox(box)) {
         return;
     }
     const GraphPalette& palette = GraphPalette::instance();
     const DeadZoneBars bars = deadZoneBars(channel, box);
     BoxScope scope(painter, box);
-    fill(painter, 0, 0, box.X, box.Y, palette.Gray);
-    fill(painter, 0, 0, bars.rawWidth, box.Y, palette.LightBlue);
-    fill(painter, 0, 0, bars.startShadeWidth, box.Y, palette.CoverBlack);
-    fill(painter, bars.endShadeX, 0, box.X, box.Y, palette.CoverBlack);
+    fill(painter, 0, 0, box.X, box.Y, palette.gray);
+    fill(painter, 0, 0, bars.rawWidth, box.Y, palette.lightBlue);
+    fill(painter, 0, 0, bars.startShadeWidth, box.Y, palette.coverBlack);
+    fill(painter, bars.endShadeX, 0, box.X, box.Y, palette.coverBlack);
 
     painter.setPen(Qt::black);
     painter.setFont(deadZoneFont());
@@ -92,23 +92,23 @@ void PaintDeadZone(const Channel& channel, QPainter& painter, GuiSize box) {
     painter.drawText(textArea, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, deadZoneText(channel));
 }
 
-void PaintInput(const Channel& channel, QPainter& painter, GuiSize box) {
+void paintInput(const Channel& channel, QPainter& painter, GuiSize box) {
     if (!isDrawableBox(box)) {
         return;
     }
     BoxScope scope(painter, box);
-    fill(painter, 0, 0, inputBarWidth(channel, box), box.Y, GraphPalette::instance().LightBlue);
+    fill(painter, 0, 0, inputBarWidth(channel, box), box.Y, GraphPalette::instance().lightBlue);
 }
 
-void PaintOutput(const Channel& channel, QPainter& painter, GuiSize box) {
+void paintOutput(const Channel& channel, QPainter& painter, GuiSize box) {
     if (!isDrawableBox(box)) {
         return;
     }
     BoxScope scope(painter, box);
-    fill(painter, 0, outputBarTop(channel, box), box.X, box.Y, GraphPalette::instance().LightBlue);
+    fill(painter, 0, outputBarTop(channel, box), box.X, box.Y, GraphPalette::instance().lightBlue);
 }
 
-void PaintAdjustment(const Channel& channel, QPainter& painter, GuiSize box) {
+void paintAdjustment(const Channel& channel, QPainter& painter, GuiSize box) {
     const AdjustmentPlot plot = adjustmentPlot(channel, box);
     if (plot.width <= 0) {
         return;

@@ -25,14 +25,14 @@
 
 // Grey bar with the raw reading in light blue, shading below the start of counted travel and from
 // the end dead zone on, and the reading as text ("50.00% - 32768 (RAW: 65535)").
-void PaintDeadZone(const Channel& channel, QPainter& painter, GuiSize box);
+void paintDeadZone(const Channel& channel, QPainter& painter, GuiSize box);
 
 // Light-blue bar of the processed reading, from the left; the box's background shows beside it.
-void PaintInput(const Channel& channel, QPainter& painter, GuiSize box);
+void paintInput(const Channel& channel, QPainter& painter, GuiSize box);
 
 // Light-blue bar of the output, rising from the bottom; the background shows above it.
-void PaintOutput(const Channel& channel, QPainter& painter, GuiSize box);
+void paintOutput(const Channel& channel, QPainter& painter, GuiSize box);
 
 // Framed plot with scale ticks, the response curve up to the output limit, its points, and the
 // live position (processed reading across, output up) as grey lines.
-void PaintAdjustment(const Channel& channel, QPainter& painter, GuiSize box);
+void paintAdjustment(const Channel& channel, QPainter& painter, GuiSize box);

@@ -39,9 +39,9 @@ public:
           W(width),
           H(height),
           stepX(stepX),
-          limit(single(channel.BreakOutputLimit / 1000.0)),
+          limit(single(channel.BrakeOutputLimit / 1000.0)),
           S(0, height),
-          E(width, height - truncPixel(channel.BreakOutputLimit / 1000.0 * height)) {}
+          E(width, height - truncPixel(channel.BrakeOutputLimit / 1000.0 * height)) {}
 
     std::vector<PlotMark> build() {
         switch (c.CalcType) {

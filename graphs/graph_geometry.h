@@ -40,10 +40,10 @@ int outputBarTop(const Channel& channel, GuiSize box);
 // S = (0, height) is no input and no output, E = (width, end row) full input at the output limit.
 struct PlotMark {
     enum class Kind {
-        CurveLine,    // LinePen, from -> to
-        Dot,          // LightBlue 6 x 6 dot centred on the pixel `from`
-        SelectedDot,  // LightBlueSelect dot, likewise
-        LiveLine,     // LinePen2, from -> to
+        CurveLine,    // curvePen, from -> to
+        Dot,          // lightBlue 6 x 6 dot centred on the pixel `from`
+        SelectedDot,  // lightBlueSelected dot, likewise
+        LiveLine,     // livePositionPen, from -> to
     };
     Kind kind;
     QPoint from;

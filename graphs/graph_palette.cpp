@@ -11,12 +11,12 @@ QPen widePen(const QColor& colour) {
 }  // namespace
 
 GraphPalette::GraphPalette()
-    : Gray(QColor(230, 230, 230)),
-      LightBlue(QColor(54, 182, 227)),
-      CoverBlack(QColor(0, 0, 0, 60)),
-      LightBlueSelect(QColor(54, 220, 120)),
-      LinePen(widePen(LightBlue.color())),
-      LinePen2(widePen(Gray.color())) {}
+    : gray(QColor(230, 230, 230)),
+      lightBlue(QColor(54, 182, 227)),
+      coverBlack(QColor(0, 0, 0, 60)),
+      lightBlueSelected(QColor(54, 220, 120)),
+      curvePen(widePen(lightBlue.color())),
+      livePositionPen(widePen(gray.color())) {}
 
 const GraphPalette& GraphPalette::instance() {
     static const GraphPalette palette;

@@ -8,12 +8,12 @@ class GraphPalette {
 public:
     static const GraphPalette& instance();
 
-    const QBrush Gray;
-    const QBrush LightBlue;
-    const QBrush CoverBlack;  // translucent: shades what lies below it
-    const QBrush LightBlueSelect;
-    const QPen LinePen;   // the response curve
-    const QPen LinePen2;  // the live position over it
+    const QBrush gray;
+    const QBrush lightBlue;
+    const QBrush coverBlack;  // translucent: shades what lies below it
+    const QBrush lightBlueSelected;
+    const QPen curvePen;         // the response curve
+    const QPen livePositionPen;  // the live position over it
 
 private:
     GraphPalette();

@@ -7,22 +7,25 @@
 
 namespace {
 
-QGroupBox* groupBox(QWidget* parent, const char* text, const QRect& geometry) {
+QGroupBox* groupBox(QWidget* parent, const char* name, const char* text, const QRect& geometry) {
     auto* box = new QGroupBox(QString::fromLatin1(text), parent);
+    box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(geometry);
     return box;
 }
 
-QCheckBox* checkBox(QGroupBox* group, const char* text, int y) {
+QCheckBox* checkBox(QGroupBox* group, const char* name, const char* text, int y) {
     auto* box = new QCheckBox(QString::fromLatin1(text), group);
+    box->setObjectName(QString::fromLatin1(name));
     box->setChecked(true);
     box->move(18, y);
     box->adjustSize();
     return box;
 }
 
-QPushButton* button(QWidget* parent, const char* text, int x) {
+QPushButton* button(QWidget* parent, const char* name, const char* text, int x) {
     auto* button = new QPushButton(QString::fromLatin1(text), parent);
+    button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(x, 175, 75, 23);
     return button;
 }
@@ -31,43 +34,35 @@ QPushButton* button(QWidget* parent, const char* text, int x) {
 
 FilterForm::FilterForm(QWidget* parent)
     : QDialog(parent),
-      gb_Clutch(groupBox(this, "Clutch", {12, 12, 151, 100})),
-      cb_ClutchStartDead(checkBox(gb_Clutch, "Startpoint deadzone", 19)),
-      cb_ClutchEndDead(checkBox(gb_Clutch, "Endpoint deadzone", 43)),
-      cb_ClutchAdj(checkBox(gb_Clutch, "Adjusment", 66)),
-      gb_Break(groupBox(this, "Brake", {182, 12, 151, 121})),
-      cb_BreakStartDead(checkBox(gb_Break, "Startpoint deadzone", 19)),
-      cb_BreakEndDead(checkBox(gb_Break, "Maximum Brake Force", 43)),
-      cb_BreakBreakLimit(checkBox(gb_Break, "Brake Output Limit", 66)),
-      cb_BreakAdj(checkBox(gb_Break, "Adjusment", 89)),
-      gb_Throttle(groupBox(this, "Throttle", {349, 12, 151, 100})),
-      cb_ThrottleStartDead(checkBox(gb_Throttle, "Startpoint deadzone", 19)),
-      cb_ThrottleEndDead(checkBox(gb_Throttle, "Endpoint deadzone", 43)),
-      cb_ThrottleAdj(checkBox(gb_Throttle, "Adjusment", 66)),
-      bt_ok(button(this, "Load", 12)),
-      bt_cancel(button(this, "Cancel", 427)) {
+      clutchGroup(groupBox(this, "gb_Clutch", "Clutch", {12, 12, 151, 100})),
+      clutchStartDeadZone(checkBox(clutchGroup, "cb_ClutchStartDead", "Startpoint deadzone", 19)),
+      clutchEndDeadZone(checkBox(clutchGroup, "cb_ClutchEndDead", "Endpoint deadzone", 43)),
+      clutchCurve(checkBox(clutchGroup, "cb_ClutchAdj", "Adjusment", 66)),
+      brakeGroup(groupBox(this, "gb_Break", "Brake", {182, 12, 151, 121})),
+      brakeStartDeadZone(checkBox(brakeGroup, "cb_BreakStartDead", "Startpoint deadzone", 19)),
+      brakeMaxForce(checkBox(brakeGroup, "cb_BreakEndDead", "Maximum Brake Force", 43)),
+      brakeOutputLimit(checkBox(brakeGroup, "cb_BreakBreakLimit", "Brake Output Limit", 66)),
+      brakeCurve(checkBox(brakeGroup, "cb_BreakAdj", "Adjusment", 89)),
+      throttleGroup(groupBox(this, "gb_Throttle", "Throttle", {349, 12, 151, 100})),
+      throttleStartDeadZone(checkBox(throttleGroup, "cb_ThrottleStartDead", "Startpoint deadzone", 19)),
+      throttleEndDeadZone(checkBox(throttleGroup, "cb_ThrottleEndDead", "Endpoint deadzone", 43)),
+      throttleCurve(checkBox(throttleGroup, "cb_ThrottleAdj", "Adjusment", 66)),
+      loadButton(button(this, "bt_ok", "Load", 12)),
+      cancelButton(button(this, "bt_cancel", "Cancel", 427)) {
     setWindowTitle(QStringLiteral("Load config filter"));
     setFixedSize(514, 213);
     fitTextsIntoGroups();
 
-    QWidget* const tabOrder[] = {bt_ok,
-                                 bt_cancel,
-                                 cb_ClutchStartDead,
-                                 cb_ClutchEndDead,
-                                 cb_ClutchAdj,
-                                 cb_BreakStartDead,
-                                 cb_BreakEndDead,
-                                 cb_BreakAdj,
-                                 cb_BreakBreakLimit,
-                                 cb_ThrottleStartDead,
-                                 cb_ThrottleEndDead,
-                                 cb_ThrottleAdj};
+    QWidget* const tabOrder[] = {
+        loadButton,       cancelButton,          clutchStartDeadZone, clutchEndDeadZone,
+        clutchCurve,      brakeStartDeadZone,    brakeMaxForce,       brakeCurve,
+        brakeOutputLimit, throttleStartDeadZone, throttleEndDeadZone, throttleCurve};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
 
-    connect(bt_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(bt_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(loadButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 // The layout is fixed; a system font wider than the one it was drawn for would cut the texts
@@ -92,13 +87,13 @@ void FilterForm::fitTextsIntoGroups() {
 
 LoadSelection FilterForm::selection() const {
     LoadSelection s;
-    s.clutch = {cb_ClutchStartDead->isChecked(), cb_ClutchEndDead->isChecked(), cb_ClutchAdj->isChecked()};
-    s.brake.LoadMin = cb_BreakStartDead->isChecked();
-    s.brake.LoadMax = cb_BreakEndDead->isChecked();
-    s.brake.LoadAdj = cb_BreakAdj->isChecked();
-    s.brake.LoadLimit = cb_BreakBreakLimit->isChecked();
-    s.throttle = {cb_ThrottleStartDead->isChecked(), cb_ThrottleEndDead->isChecked(),
-                  cb_ThrottleAdj->isChecked()};
+    s.clutch = {clutchStartDeadZone->isChecked(), clutchEndDeadZone->isChecked(), clutchCurve->isChecked()};
+    s.brake.loadStartDeadZone = brakeStartDeadZone->isChecked();
+    s.brake.loadEndDeadZone = brakeMaxForce->isChecked();
+    s.brake.loadCurve = brakeCurve->isChecked();
+    s.brake.loadOutputLimit = brakeOutputLimit->isChecked();
+    s.throttle = {throttleStartDeadZone->isChecked(), throttleEndDeadZone->isChecked(),
+                  throttleCurve->isChecked()};
     return s;
 }
 

@@ -22,21 +22,21 @@ public:
     // Shows the dialog modally; nullopt when the user did not press "Load".
     static std::optional<LoadSelection> askLoadSelection(QWidget* parent);
 
-    QGroupBox* gb_Clutch;
-    QCheckBox* cb_ClutchStartDead;
-    QCheckBox* cb_ClutchEndDead;
-    QCheckBox* cb_ClutchAdj;
-    QGroupBox* gb_Break;
-    QCheckBox* cb_BreakStartDead;
-    QCheckBox* cb_BreakEndDead;
-    QCheckBox* cb_BreakBreakLimit;
-    QCheckBox* cb_BreakAdj;
-    QGroupBox* gb_Throttle;
-    QCheckBox* cb_ThrottleStartDead;
-    QCheckBox* cb_ThrottleEndDead;
-    QCheckBox* cb_ThrottleAdj;
-    QPushButton* bt_ok;
-    QPushButton* bt_cancel;
+    QGroupBox* clutchGroup;
+    QCheckBox* clutchStartDeadZone;
+    QCheckBox* clutchEndDeadZone;
+    QCheckBox* clutchCurve;
+    QGroupBox* brakeGroup;
+    QCheckBox* brakeStartDeadZone;
+    QCheckBox* brakeMaxForce;
+    QCheckBox* brakeOutputLimit;
+    QCheckBox* brakeCurve;
+    QGroupBox* throttleGroup;
+    QCheckBox* throttleStartDeadZone;
+    QCheckBox* throttleEndDeadZone;
+    QCheckBox* throttleCurve;
+    QPushButton* loadButton;
+    QPushButton* cancelButton;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
         messages.setParentWindow(&form);
         form.show();
         result = QApplication::exec();
-        MainForm::StopSignal();
+        MainForm::stopUnitThreads();
     }
     return result;
 }

@@ -31,57 +31,57 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, Q
       askLoadFilter([this] { return FilterForm::askLoadSelection(this); }),
       backend_(std::move(backend)),
       pump_(*backend_, *this, messages),
-      settingsFiles_({[this](Channel& c) { UpdateConfig(c); },
+      settingsFiles_({[this](Channel& c) { sendChannelConfig(c); },
                       [this] {
-                          UpdateGUIFromClutchChannel();
-                          UpdateGUIFromBreakChannel();
-                          UpdateGUIFromThrottleChannel();
+                          fillClutchEditors();
+                          fillBrakeEditors();
+                          fillThrottleEditors();
                       },
                       [this] { return askLoadFilter(); }},
                      messages),
       firmwareTransfer_(messages),
       // Qt reads "*.*" literally, which would hide files without a dot.
-      ofd_fw(this, QString(), QString(), QStringLiteral("bin (*.bin);;All files (*)")),
-      ofd_config(this, QString(), QString(), QString::fromLatin1(kSettingsFileDialogFilter)),
-      sfd_config(this, QString(), QString(), QString::fromLatin1(kSettingsFileDialogFilter)) {
-    ofd_fw.setAcceptMode(QFileDialog::AcceptOpen);
-    ofd_fw.setFileMode(QFileDialog::ExistingFile);
-    ofd_config.setAcceptMode(QFileDialog::AcceptOpen);
-    ofd_config.setFileMode(QFileDialog::ExistingFile);
-    ofd_config.selectFile(QString::fromLatin1(kSettingsFileOpenName));
-    sfd_config.setAcceptMode(QFileDialog::AcceptSave);
+      firmwareFileDialog_(this, QString(), QString(), QStringLiteral("bin (*.bin);;All files (*)")),
+      openSettingsDialog_(this, QString(), QString(), QString::fromLatin1(kSettingsFileDialogFilter)),
+      saveSettingsDialog_(this, QString(), QString(), QString::fromLatin1(kSettingsFileDialogFilter)) {
+    firmwareFileDialog_.setAcceptMode(QFileDialog::AcceptOpen);
+    firmwareFileDialog_.setFileMode(QFileDialog::ExistingFile);
+    openSettingsDialog_.setAcceptMode(QFileDialog::AcceptOpen);
+    openSettingsDialog_.setFileMode(QFileDialog::ExistingFile);
+    openSettingsDialog_.selectFile(QString::fromLatin1(kSettingsFileOpenName));
+    saveSettingsDialog_.setAcceptMode(QFileDialog::AcceptSave);
     ui.setupUi(this);
-    InitOther();
+    prepareWindow();
     connectHandlers();
-    timer_communication.setInterval(kCommunicationInterval);
-    timer1.setInterval(kDataRateInterval);
-    connect(&timer_communication, &QTimer::timeout, this, &MainForm::timer_communication_Tick);
-    connect(&timer1, &QTimer::timeout, this, [this] { pump_.timer1_Tick(); });
-    timer_communication.start();
-    timer1.start();
+    pumpTimer_.setInterval(kCommunicationInterval);
+    dataRateTimer_.setInterval(kDataRateInterval);
+    connect(&pumpTimer_, &QTimer::timeout, this, &MainForm::pumpOnce);
+    connect(&dataRateTimer_, &QTimer::timeout, this, [this] { pump_.updateDataRate(); });
+    pumpTimer_.start();
+    dataRateTimer_.start();
 }
 
 MainForm::~MainForm() {
     // The editors may sit on a unit page; give them back to the template so each is deleted once.
     moveEditorsTo(ui.tp_Product);
-    StopSignal();
-    Global::Reset();
+    stopUnitThreads();
+    Global::reset();
 }
 
-void MainForm::StopSignal() {
-    HidDevice::StopSignal();
+void MainForm::stopUnitThreads() {
+    HidDevice::stopAllThreads();
 }
 
-void MainForm::InitOther() {
+void MainForm::prepareWindow() {
     ui.tc_Product->blockSignals(true);
     ui.tc_Product->removeTab(ui.tc_Product->indexOf(ui.tp_Product));
     ui.tc_Product->setCurrentIndex(-1);
     ui.tc_Product->blockSignals(false);
     ui.tp_Product->hide();
-    Global::OldPageIndex = -1;
+    Global::oldPageIndex = -1;
 
-    LoadResources();
-    Global::HidDevList.clear();
+    loadResources();
+    Global::deviceList.clear();
 
     buildPedalEditors();
     connectGraphPainters();
@@ -89,7 +89,7 @@ void MainForm::InitOther() {
         auto size = [](PictureBox* box) { return GuiSize{box->width(), box->height()}; };
         return ChannelGUIInfo{size(p.graphs[0]), size(p.graphs[1]), size(p.graphs[2]), size(p.graphs[3])};
     };
-    Channel::SetChannelGUIInfo(sizesOf(pedals_[kClutch]), sizesOf(pedals_[kBrake]),
+    Channel::setChannelGUIInfo(sizesOf(pedals_[kClutch]), sizesOf(pedals_[kBrake]),
                                sizesOf(pedals_[kThrottle]));
 
     if (backend_->arrivalDescriptor() >= 0) {
@@ -154,12 +154,12 @@ void MainForm::buildPedalEditors() {
 void MainForm::connectGraphPainters() {
     for (const PedalEditors& p : pedals_) {
         using Paint = void (*)(const Channel&, QPainter&, GuiSize);
-        const Paint painters[] = {PaintDeadZone, PaintInput, PaintOutput, PaintAdjustment};
+        const Paint painters[] = {paintDeadZone, paintInput, paintOutput, paintAdjustment};
         for (int g = 0; g < 4; ++g) {
             PictureBox* box = p.graphs[g];
             const Paint paint = painters[g];
             box->setPaintCallback([this, box, paint](QPainter& painter, QSize outer) {
-                if (const Channel* channel = GetTagChannel(tagOf(box))) {
+                if (const Channel* channel = channelForTag(tagOf(box))) {
                     paint(*channel, painter, GuiSize{outer.width(), outer.height()});
                 }
             });
@@ -172,47 +172,48 @@ void MainForm::connectHandlers() {
         connectPedal(p);
     }
     connect(ui.nud_Break_outputlimit, &EditorSpinBox::valueChanged, this,
-            [this] { nud_Break_outputlimit_ValueChanged(); });
-    connect(ui.bt_ResetDefault, &QPushButton::clicked, this, [this] { bt_ResetDefault_Click(); });
-    connect(ui.bt_refdev, &QPushButton::clicked, this, [this] { pump_.FindNewDevice(); });
-    connect(ui.bt_LoadPedal, &QPushButton::clicked, this, [this] { pump_.bt_LoadPedal_Click(); });
-    connect(ui.bt_SavePedal, &QPushButton::clicked, this, [this] { pump_.bt_SavePedal_Click(); });
-    connect(ui.bt_FWUpdate, &QPushButton::clicked, this, [this] { bt_FWUpdate_Click(); });
-    connect(ui.bt_LoadFile, &QPushButton::clicked, this, [this] { bt_LoadFile_Click(); });
-    connect(ui.bt_SaveFile, &QPushButton::clicked, this, [this] { bt_SaveFile_Click(); });
-    connect(ui.tc_Product, &QTabWidget::currentChanged, this, [this] { tc_Product_SelectedIndexChanged(); });
+            [this] { onBrakeOutputLimitChanged(); });
+    connect(ui.bt_ResetDefault, &QPushButton::clicked, this, [this] { resetToDefaults(); });
+    connect(ui.bt_refdev, &QPushButton::clicked, this, [this] { pump_.findNewDevice(); });
+    connect(ui.bt_LoadPedal, &QPushButton::clicked, this, [this] { pump_.requestSettingsFromUnit(); });
+    connect(ui.bt_SavePedal, &QPushButton::clicked, this, [this] { pump_.storeSettingsInUnit(); });
+    connect(ui.bt_FWUpdate, &QPushButton::clicked, this, [this] { updateFirmware(); });
+    connect(ui.bt_LoadFile, &QPushButton::clicked, this, [this] { loadSettingsFromFile(); });
+    connect(ui.bt_SaveFile, &QPushButton::clicked, this, [this] { saveSettingsToFile(); });
+    connect(ui.tc_Product, &QTabWidget::currentChanged, this, [this] { onSelectedPageChanged(); });
 }
 
 void MainForm::connectPedal(const PedalEditors& p) {
-    connect(p.startdead, &EditorSpinBox::valueChanged, this,
-            [this, box = p.startdead] { nud_startdead_ValueChanged(box); });
-    connect(p.enddead, &EditorSpinBox::valueChanged, this,
-            [this, box = p.enddead, kind = p.enddeadKind] { nud_enddead_ValueChanged(box, kind); });
+    connect(p.startDeadZone, &EditorSpinBox::valueChanged, this,
+            [this, box = p.startDeadZone] { onStartDeadZoneChanged(box); });
+    connect(p.endDeadZone, &EditorSpinBox::valueChanged, this,
+            [this, box = p.endDeadZone, kind = p.endDeadZoneKind] { onEndDeadZoneChanged(box, kind); });
     for (int kind = Linear; kind <= MultiPoint; ++kind) {
         QRadioButton* button = p.curveButtons[kind];
         connect(button, &QRadioButton::toggled, this,
-                [this, button, kind] { rb_CheckedChanged(button, static_cast<CALCTYPE>(kind)); });
+                [this, button, kind] { onCurveButtonToggled(button, static_cast<CALCTYPE>(kind)); });
     }
-    connect(p.ExpValue, &EditorSpinBox::valueChanged, this,
-            [this, box = p.ExpValue] { nup_ExpValue_ValueChanged(box); });
-    connect(p.OPvalue, &EditorSpinBox::valueChanged, this,
-            [this, box = p.OPvalue] { nud_OPvalue_ValueChanged(box); });
-    connect(p.OPoffset, &EditorSpinBox::valueChanged, this,
-            [this, box = p.OPoffset] { nud_OPoffset_ValueChanged(box); });
+    connect(p.exponent, &EditorSpinBox::valueChanged, this,
+            [this, box = p.exponent] { onExponentChanged(box); });
+    connect(p.onePointValue, &EditorSpinBox::valueChanged, this,
+            [this, box = p.onePointValue] { onOnePointValueChanged(box); });
+    connect(p.onePointOffset, &EditorSpinBox::valueChanged, this,
+            [this, box = p.onePointOffset] { onOnePointOffsetChanged(box); });
     const PedalIndex pedal = p.pedal;
-    connect(p.MPindex, &EditorSpinBox::valueChanged, this,
-            [this, pedal] { nud_MPindex_ValueChanged(pedals_[pedal]); });
-    connect(p.MPvalue, &EditorSpinBox::valueChanged, this,
-            [this, pedal] { nud_MPvalue_ValueChanged(pedals_[pedal]); });
-    connect(p.RestHit, &QPushButton::clicked, this, [this, button = p.RestHit] { bt_RestHit_Click(button); });
-    if (p.PressHit) {
-        connect(p.PressHit, &QPushButton::clicked, this,
-                [this, button = p.PressHit] { bt_PressHit_Click(button); });
+    connect(p.multiPointIndex, &EditorSpinBox::valueChanged, this,
+            [this, pedal] { onMultiPointIndexChanged(pedals_[pedal]); });
+    connect(p.multiPointValue, &EditorSpinBox::valueChanged, this,
+            [this, pedal] { onMultiPointValueChanged(pedals_[pedal]); });
+    connect(p.restButton, &QPushButton::clicked, this,
+            [this, button = p.restButton] { calibrateRest(button); });
+    if (p.pressButton) {
+        connect(p.pressButton, &QPushButton::clicked, this,
+                [this, button = p.pressButton] { calibratePress(button); });
     }
 }
 
-Channel* MainForm::GetTagChannel(const QString& tag) {
-    const auto& dev = Global::CurrentDevice;
+Channel* MainForm::channelForTag(const QString& tag) {
+    const auto& dev = Global::currentDevice;
     if (!dev) {
         return nullptr;
     }
@@ -220,139 +221,139 @@ Channel* MainForm::GetTagChannel(const QString& tag) {
                                    QStringLiteral("THROTTLE")};
     for (int pedal = kClutch; pedal <= kThrottle; ++pedal) {
         if (tag == tags[pedal]) {
-            pump_.NeedRedraw[pedal] = true;
+            pump_.needsRedraw[pedal] = true;
             return &dev->channel(pedal);
         }
     }
     return nullptr;
 }
 
-void MainForm::UpdateConfig(Channel& channel) {
-    pump_.UpdateConfig(channel);
+void MainForm::sendChannelConfig(Channel& channel) {
+    pump_.sendChannelConfig(channel);
 }
 
-void MainForm::nud_startdead_ValueChanged(EditorSpinBox* box) {
-    if (Channel* c = GetTagChannel(tagOf(box))) {
+void MainForm::onStartDeadZoneChanged(EditorSpinBox* box) {
+    if (Channel* c = channelForTag(tagOf(box))) {
         c->DeadZoneMin = fieldFromBoxValue(EditorKind::StartDeadZone, box->value());
-        UpdateConfig(*c);
+        sendChannelConfig(*c);
     }
 }
 
-void MainForm::nud_enddead_ValueChanged(EditorSpinBox* box, EditorKind kind) {
-    if (Channel* c = GetTagChannel(tagOf(box))) {
+void MainForm::onEndDeadZoneChanged(EditorSpinBox* box, EditorKind kind) {
+    if (Channel* c = channelForTag(tagOf(box))) {
         c->DeadZoneMax = fieldFromBoxValue(kind, box->value());
-        UpdateConfig(*c);
+        sendChannelConfig(*c);
     }
 }
 
-void MainForm::rb_CheckedChanged(QObject* button, CALCTYPE kind) {
-    if (Channel* c = GetTagChannel(tagOf(button))) {
+void MainForm::onCurveButtonToggled(QObject* button, CALCTYPE kind) {
+    if (Channel* c = channelForTag(tagOf(button))) {
         c->CalcType = kind;
-        UpdateConfig(*c);
+        sendChannelConfig(*c);
     }
 }
 
-void MainForm::nup_ExpValue_ValueChanged(EditorSpinBox* box) {
-    if (Channel* c = GetTagChannel(tagOf(box))) {
+void MainForm::onExponentChanged(EditorSpinBox* box) {
+    if (Channel* c = channelForTag(tagOf(box))) {
         c->Exponent = fieldFromBoxValue(EditorKind::Exponent, box->value());
-        UpdateConfig(*c);
+        sendChannelConfig(*c);
     }
 }
 
-void MainForm::nud_OPvalue_ValueChanged(EditorSpinBox* box) {
-    if (Channel* c = GetTagChannel(tagOf(box))) {
+void MainForm::onOnePointValueChanged(EditorSpinBox* box) {
+    if (Channel* c = channelForTag(tagOf(box))) {
         c->OnePointValue = fieldFromBoxValue(EditorKind::OnePointValue, box->value());
-        UpdateConfig(*c);
+        sendChannelConfig(*c);
     }
 }
 
-void MainForm::nud_OPoffset_ValueChanged(EditorSpinBox* box) {
-    if (Channel* c = GetTagChannel(tagOf(box))) {
+void MainForm::onOnePointOffsetChanged(EditorSpinBox* box) {
+    if (Channel* c = channelForTag(tagOf(box))) {
         c->OnePointOffset = fieldFromBoxValue(EditorKind::OnePointOffset, box->value());
-        UpdateConfig(*c);
+        sendChannelConfig(*c);
     }
 }
 
-void MainForm::nud_MPindex_ValueChanged(const PedalEditors& p) {
-    Channel* c = GetTagChannel(tagOf(p.MPindex));
+void MainForm::onMultiPointIndexChanged(const PedalEditors& p) {
+    Channel* c = channelForTag(tagOf(p.multiPointIndex));
     if (!c) {
         return;
     }
-    const int i = fieldFromBoxValue(EditorKind::MultiPointIndex, p.MPindex->value());
-    p.MPvalue->setValue(boxValueFromField(EditorKind::MultiPointValue, c->MultiPointArray.at(i)));
+    const int i = fieldFromBoxValue(EditorKind::MultiPointIndex, p.multiPointIndex->value());
+    p.multiPointValue->setValue(boxValueFromField(EditorKind::MultiPointValue, c->MultiPointArray.at(i)));
     c->selected = i;
 }
 
-void MainForm::nud_MPvalue_ValueChanged(const PedalEditors& p) {
-    if (Channel* c = GetTagChannel(tagOf(p.MPvalue))) {
-        const int i = fieldFromBoxValue(EditorKind::MultiPointIndex, p.MPindex->value());
-        c->MultiPointArray.at(i) = fieldFromBoxValue(EditorKind::MultiPointValue, p.MPvalue->value());
-        UpdateConfig(*c);
+void MainForm::onMultiPointValueChanged(const PedalEditors& p) {
+    if (Channel* c = channelForTag(tagOf(p.multiPointValue))) {
+        const int i = fieldFromBoxValue(EditorKind::MultiPointIndex, p.multiPointIndex->value());
+        c->MultiPointArray.at(i) = fieldFromBoxValue(EditorKind::MultiPointValue, p.multiPointValue->value());
+        sendChannelConfig(*c);
     }
 }
 
-void MainForm::nud_Break_outputlimit_ValueChanged() {
-    if (const auto& dev = Global::CurrentDevice) {
-        dev->BreakChannel.BreakOutputLimit =
+void MainForm::onBrakeOutputLimitChanged() {
+    if (const auto& dev = Global::currentDevice) {
+        dev->brakeChannel.BrakeOutputLimit =
             fieldFromBoxValue(EditorKind::OutputLimit, ui.nud_Break_outputlimit->value());
-        UpdateConfig(dev->BreakChannel);
+        sendChannelConfig(dev->brakeChannel);
     }
 }
 
-void MainForm::bt_RestHit_Click(QObject* button) {
-    if (Channel* c = GetTagChannel(tagOf(button))) {
+void MainForm::calibrateRest(QObject* button) {
+    if (Channel* c = channelForTag(tagOf(button))) {
         c->CalibMin = c->ChannelValue;
-        UpdateConfig(*c);
+        sendChannelConfig(*c);
     }
 }
 
-void MainForm::bt_PressHit_Click(QObject* button) {
-    if (Channel* c = GetTagChannel(tagOf(button))) {
+void MainForm::calibratePress(QObject* button) {
+    if (Channel* c = channelForTag(tagOf(button))) {
         c->CalibMax = c->ChannelValue;
-        UpdateConfig(*c);
+        sendChannelConfig(*c);
     }
 }
 
-void MainForm::bt_ResetDefault_Click() {
-    const auto dev = Global::CurrentDevice;
+void MainForm::resetToDefaults() {
+    const auto dev = Global::currentDevice;
     if (!dev) {
         return;
     }
     for (int pedal = kClutch; pedal <= kThrottle; ++pedal) {
-        dev->channel(pedal).ResetDefault();
+        dev->channel(pedal).resetDefaults();
     }
     for (int pedal = kClutch; pedal <= kThrottle; ++pedal) {
-        UpdateConfig(dev->channel(pedal));
+        sendChannelConfig(dev->channel(pedal));
     }
-    UpdateGUIFromClutchChannel();
-    UpdateGUIFromBreakChannel();
-    UpdateGUIFromThrottleChannel();
+    fillClutchEditors();
+    fillBrakeEditors();
+    fillThrottleEditors();
 }
 
-void MainForm::UpdateGUIFromChannel(PedalIndex pedal) {
-    const auto dev = Global::CurrentDevice;
+void MainForm::fillPedalEditors(PedalIndex pedal) {
+    const auto dev = Global::currentDevice;
     if (!dev) {
         return;
     }
     const PedalEditors& p = pedals_[pedal];
     // A copy: the boxes' handlers write the channel back while it is being read.
     const Channel shown = dev->channel(pedal);
-    p.startdead->setValue(boxValueFromField(EditorKind::StartDeadZone, shown.DeadZoneMin));
-    p.enddead->setValue(boxValueFromField(p.enddeadKind, shown.DeadZoneMax));
-    if (p.outputlimit) {
-        p.outputlimit->setValue(boxValueFromField(EditorKind::OutputLimit, shown.BreakOutputLimit));
+    p.startDeadZone->setValue(boxValueFromField(EditorKind::StartDeadZone, shown.DeadZoneMin));
+    p.endDeadZone->setValue(boxValueFromField(p.endDeadZoneKind, shown.DeadZoneMax));
+    if (p.outputLimit) {
+        p.outputLimit->setValue(boxValueFromField(EditorKind::OutputLimit, shown.BrakeOutputLimit));
     }
     if (shown.CalcType >= Linear && shown.CalcType <= MultiPoint) {
         p.curveButtons[shown.CalcType]->setChecked(true);
     }
-    p.ExpValue->setValue(boxValueFromField(EditorKind::Exponent, shown.Exponent));
-    p.OPvalue->setValue(boxValueFromField(EditorKind::OnePointValue, shown.OnePointValue));
-    p.OPoffset->setValue(boxValueFromField(EditorKind::OnePointOffset, shown.OnePointOffset));
-    p.MPindex->setValue(1);
-    p.MPvalue->setValue(boxValueFromField(EditorKind::MultiPointValue, shown.MultiPointArray[0]));
+    p.exponent->setValue(boxValueFromField(EditorKind::Exponent, shown.Exponent));
+    p.onePointValue->setValue(boxValueFromField(EditorKind::OnePointValue, shown.OnePointValue));
+    p.onePointOffset->setValue(boxValueFromField(EditorKind::OnePointOffset, shown.OnePointOffset));
+    p.multiPointIndex->setValue(1);
+    p.multiPointValue->setValue(boxValueFromField(EditorKind::MultiPointValue, shown.MultiPointArray[0]));
 }
 
-void MainForm::RepaintPedal(PedalIndex pedal) {
+void MainForm::repaintPedal(PedalIndex pedal) {
     // While the window is minimised, as it mostly is while a simulator runs, painting would only
     // burn time; showing it again paints every box anyway.
     if (isMinimized() || !isVisible()) {
@@ -363,44 +364,45 @@ void MainForm::RepaintPedal(PedalIndex pedal) {
     }
 }
 
-void MainForm::SetFirmwareInfoText(const std::string& text) {
+void MainForm::setFirmwareInfoText(const std::string& text) {
     ui.bt_FWinfo->setText(displayText(text));
 }
 
-void MainForm::SetDataRateText(const std::string& text) {
-    ui.label1->setText(QString::fromStdString(text));
-    ui.label1->adjustSize();
+void MainForm::setDataRateText(const std::string& text) {
+    ui.dataRateLabel->setText(QString::fromStdString(text));
+    ui.dataRateLabel->adjustSize();
 }
 
-void MainForm::ProcessUpdate(HidDevice& dev, const Payload& recvBytes) {
-    firmwareTransfer_.ProcessUpdate(dev, recvBytes);
+void MainForm::serveFirmwareBlock(HidDevice& dev, const Payload& recvBytes) {
+    firmwareTransfer_.serveFirmwareBlock(dev, recvBytes);
 }
 
-void MainForm::bt_FWUpdate_Click() {
-    if (!Global::CurrentDevice || ofd_fw.exec() != QDialog::Accepted || ofd_fw.selectedFiles().isEmpty()) {
+void MainForm::updateFirmware() {
+    if (!Global::currentDevice || firmwareFileDialog_.exec() != QDialog::Accepted ||
+        firmwareFileDialog_.selectedFiles().isEmpty()) {
         return;
     }
     // The pump ran while the file dialog was open: the unit may have gone meanwhile.
-    const std::shared_ptr<HidDevice> unit = Global::CurrentDevice;
+    const std::shared_ptr<HidDevice> unit = Global::currentDevice;
     if (!unit) {
         return;
     }
     UpdateProgressForm form(this);
     connect(&form, &UpdateProgressForm::cancelRequested, this, [this] { firmwareTransfer_.cancel(); });
-    if (firmwareTransfer_.start(unit, QFile::encodeName(ofd_fw.selectedFiles().constFirst()).toStdString(),
-                                form)) {
+    if (firmwareTransfer_.start(
+            unit, QFile::encodeName(firmwareFileDialog_.selectedFiles().constFirst()).toStdString(), form)) {
         form.exec();
     }
 }
 
-void MainForm::timer_communication_Tick() {
+void MainForm::pumpOnce() {
     // Stopped for the pass, so that a message box shown during it holds the pump.
-    timer_communication.stop();
-    pump_.timer_communication_Tick();
+    pumpTimer_.stop();
+    pump_.pumpOnce();
     // The unit asks for one firmware block at a time; answering sooner than the usual pass
     // shortens a transfer several times over.
-    timer_communication.start(firmwareTransfer_.showingProgress() ? kFirmwareTransferInterval
-                                                                  : kCommunicationInterval);
+    pumpTimer_.start(firmwareTransfer_.showingProgress() ? kFirmwareTransferInterval
+                                                         : kCommunicationInterval);
 }
 
 void MainForm::moveEditorsTo(QWidget* page) {
@@ -415,44 +417,44 @@ void MainForm::moveEditorsTo(QWidget* page) {
     }
 }
 
-void MainForm::bt_LoadFile_Click() {
-    if (ofd_config.exec() == QDialog::Accepted && !ofd_config.selectedFiles().isEmpty()) {
-        loadSettingsFile(ofd_config.selectedFiles().constFirst());
+void MainForm::loadSettingsFromFile() {
+    if (openSettingsDialog_.exec() == QDialog::Accepted && !openSettingsDialog_.selectedFiles().isEmpty()) {
+        loadSettingsFile(openSettingsDialog_.selectedFiles().constFirst());
     }
 }
 
-void MainForm::bt_SaveFile_Click() {
-    if (sfd_config.exec() == QDialog::Accepted && !sfd_config.selectedFiles().isEmpty()) {
-        saveSettingsFile(sfd_config.selectedFiles().constFirst());
+void MainForm::saveSettingsToFile() {
+    if (saveSettingsDialog_.exec() == QDialog::Accepted && !saveSettingsDialog_.selectedFiles().isEmpty()) {
+        saveSettingsFile(saveSettingsDialog_.selectedFiles().constFirst());
     }
 }
 
 int MainForm::loadSettingsFile(const QString& filename) {
-    const auto dev = Global::CurrentDevice;
+    const auto dev = Global::currentDevice;
     if (!dev) {
         return LoadResult::Cancelled;
     }
-    return settingsFiles_.bt_LoadFile_Click(filename, dev->ClutchChannel, dev->BreakChannel,
-                                            dev->ThrottleChannel);
+    return settingsFiles_.loadSettingsFromFile(filename, dev->clutchChannel, dev->brakeChannel,
+                                               dev->throttleChannel);
 }
 
 void MainForm::saveSettingsFile(const QString& filename) {
-    if (const auto dev = Global::CurrentDevice) {
-        settingsFiles_.bt_SaveFile_Click(filename, dev->ClutchChannel, dev->BreakChannel,
-                                         dev->ThrottleChannel);
+    if (const auto dev = Global::currentDevice) {
+        settingsFiles_.saveSettingsToFile(filename, dev->clutchChannel, dev->brakeChannel,
+                                          dev->throttleChannel);
     }
 }
 
-void MainForm::tc_Product_SelectedIndexChanged() {
-    UpdateProductPages();
+void MainForm::onSelectedPageChanged() {
+    updateUnitPages();
 }
 
-void MainForm::UpdateProductPages() {
+void MainForm::updateUnitPages() {
     QTabWidget* tabs = ui.tc_Product;
     const QSignalBlocker blocker(tabs);
     auto listed = [](const std::shared_ptr<HidDevice>& unit) {
-        return unit && std::find(Global::HidDevList.begin(), Global::HidDevList.end(), unit) !=
-                           Global::HidDevList.end();
+        return unit && std::find(Global::deviceList.begin(), Global::deviceList.end(), unit) !=
+                           Global::deviceList.end();
     };
 
     // Pages of units that left the list go; the editors are taken off a page before it is deleted.
@@ -469,7 +471,7 @@ void MainForm::UpdateProductPages() {
             page->deleteLater();
         }
     }
-    for (const auto& unit : Global::HidDevList) {
+    for (const auto& unit : Global::deviceList) {
         const bool hasPage = std::any_of(pageUnits_.cbegin(), pageUnits_.cend(),
                                          [&](const std::weak_ptr<HidDevice>& u) { return u.lock() == unit; });
         if (!hasPage) {
@@ -479,7 +481,7 @@ void MainForm::UpdateProductPages() {
             palette.setColor(QPalette::Window, Qt::white);
             page->setPalette(palette);
             pageUnits_.insert(page, unit);
-            tabs->addTab(page, QStringLiteral("Korvix #%1").arg(++Global::NumDeviceCounter));
+            tabs->addTab(page, QStringLiteral("Korvix #%1").arg(++Global::unitCounter));
         }
     }
     if (selectedRemoved && tabs->count() > 0) {
@@ -488,28 +490,28 @@ void MainForm::UpdateProductPages() {
 
     const int selected = tabs->currentIndex();
     if (selected < 0) {
-        Global::CurrentDevice.reset();
+        Global::currentDevice.reset();
         filledFrom_.reset();
     } else {
         // Pages follow the list's order, so page i's unit is list entry i.
-        Global::CurrentDevice = pageUnits_.value(tabs->widget(selected)).lock();
+        Global::currentDevice = pageUnits_.value(tabs->widget(selected)).lock();
         moveEditorsTo(tabs->widget(selected));
         // Filled when the unit behind the selection changes: after a page before it was removed
         // the index may stay the same while the unit does not.
-        if (selected != Global::OldPageIndex || filledFrom_.lock() != Global::CurrentDevice) {
-            filledFrom_ = Global::CurrentDevice;
-            UpdateGUIFromClutchChannel();
-            UpdateGUIFromBreakChannel();
-            UpdateGUIFromThrottleChannel();
-            pump_.UpdateCurrentDevFWInfo();
+        if (selected != Global::oldPageIndex || filledFrom_.lock() != Global::currentDevice) {
+            filledFrom_ = Global::currentDevice;
+            fillClutchEditors();
+            fillBrakeEditors();
+            fillThrottleEditors();
+            pump_.showCurrentFirmwareInfo();
         }
     }
-    Global::OldPageIndex = selected;
-    ui.tc_Family->setVisible(!Global::HidDevList.empty());
-    firmwareTransfer_.deviceListChanged(Global::HidDevList);
+    Global::oldPageIndex = selected;
+    ui.tc_Family->setVisible(!Global::deviceList.empty());
+    firmwareTransfer_.deviceListChanged(Global::deviceList);
 }
 
-void SetUD_MinMax(EditorSpinBox* box, double step) {
+void stepClamped(EditorSpinBox* box, double step) {
     const double s = static_cast<double>(static_cast<float>(box->value())) + step;
     if (s < box->minimum()) {
         box->setValue(box->minimum());

@@ -33,24 +33,24 @@ public:
     ~MainForm() override;
 
     // Asks every unit's I/O thread to end with its stop report.
-    static void StopSignal();
+    static void stopUnitThreads();
 
     // PumpWindow
-    void UpdateProductPages() override;
-    void UpdateGUIFromChannel(PedalIndex pedal) override;
-    void RepaintPedal(PedalIndex pedal) override;
-    void SetFirmwareInfoText(const std::string& text) override;
-    void SetDataRateText(const std::string& text) override;
-    void ProcessUpdate(HidDevice& dev, const Payload& recvBytes) override;
+    void updateUnitPages() override;
+    void fillPedalEditors(PedalIndex pedal) override;
+    void repaintPedal(PedalIndex pedal) override;
+    void setFirmwareInfoText(const std::string& text) override;
+    void setDataRateText(const std::string& text) override;
+    void serveFirmwareBlock(HidDevice& dev, const Payload& recvBytes) override;
 
-    void UpdateGUIFromClutchChannel() { UpdateGUIFromChannel(kClutch); }
-    void UpdateGUIFromBreakChannel() { UpdateGUIFromChannel(kBrake); }
-    void UpdateGUIFromThrottleChannel() { UpdateGUIFromChannel(kThrottle); }
+    void fillClutchEditors() { fillPedalEditors(kClutch); }
+    void fillBrakeEditors() { fillPedalEditors(kBrake); }
+    void fillThrottleEditors() { fillPedalEditors(kThrottle); }
 
     // The current unit's channel named by a control's tag; marks that pedal for repainting.
-    Channel* GetTagChannel(const QString& tag);
-    void UpdateConfig(Channel& channel);
-    void bt_ResetDefault_Click();
+    Channel* channelForTag(const QString& tag);
+    void sendChannelConfig(Channel& channel);
+    void resetToDefaults();
 
     // The file commands once a file is chosen; the buttons ask for the file first.
     int loadSettingsFile(const QString& filename);
@@ -65,59 +65,59 @@ private:
     // One pedal's editor controls; the brake has no full-press button but an output limit.
     struct PedalEditors {
         PedalIndex pedal;
-        EditorSpinBox* startdead;
-        EditorSpinBox* enddead;
-        EditorSpinBox* outputlimit;
+        EditorSpinBox* startDeadZone;
+        EditorSpinBox* endDeadZone;
+        EditorSpinBox* outputLimit;
         QRadioButton* curveButtons[4];  // by CALCTYPE
-        EditorSpinBox* ExpValue;
-        EditorSpinBox* OPvalue;
-        EditorSpinBox* OPoffset;
-        EditorSpinBox* MPindex;
-        EditorSpinBox* MPvalue;
-        QPushButton* RestHit;
-        QPushButton* PressHit;
+        EditorSpinBox* exponent;
+        EditorSpinBox* onePointValue;
+        EditorSpinBox* onePointOffset;
+        EditorSpinBox* multiPointIndex;
+        EditorSpinBox* multiPointValue;
+        QPushButton* restButton;
+        QPushButton* pressButton;
         PictureBox* graphs[4];  // dead zone, input, output, curve: the repaint order
-        EditorKind enddeadKind;
+        EditorKind endDeadZoneKind;
     };
 
-    void InitOther();
+    void prepareWindow();
     void buildPedalEditors();
     void connectGraphPainters();
     void connectHandlers();
     void connectPedal(const PedalEditors& editors);
     void moveEditorsTo(QWidget* page);
-    void timer_communication_Tick();
+    void pumpOnce();
 
-    void nud_startdead_ValueChanged(EditorSpinBox* box);
-    void nud_enddead_ValueChanged(EditorSpinBox* box, EditorKind kind);
-    void rb_CheckedChanged(QObject* button, CALCTYPE kind);
-    void nup_ExpValue_ValueChanged(EditorSpinBox* box);
-    void nud_OPvalue_ValueChanged(EditorSpinBox* box);
-    void nud_OPoffset_ValueChanged(EditorSpinBox* box);
-    void nud_MPindex_ValueChanged(const PedalEditors& editors);
-    void nud_MPvalue_ValueChanged(const PedalEditors& editors);
-    void nud_Break_outputlimit_ValueChanged();
-    void bt_RestHit_Click(QObject* button);
-    void bt_PressHit_Click(QObject* button);
-    void tc_Product_SelectedIndexChanged();
-    void bt_FWUpdate_Click();
-    void bt_LoadFile_Click();
-    void bt_SaveFile_Click();
+    void onStartDeadZoneChanged(EditorSpinBox* box);
+    void onEndDeadZoneChanged(EditorSpinBox* box, EditorKind kind);
+    void onCurveButtonToggled(QObject* button, CALCTYPE kind);
+    void onExponentChanged(EditorSpinBox* box);
+    void onOnePointValueChanged(EditorSpinBox* box);
+    void onOnePointOffsetChanged(EditorSpinBox* box);
+    void onMultiPointIndexChanged(const PedalEditors& editors);
+    void onMultiPointValueChanged(const PedalEditors& editors);
+    void onBrakeOutputLimitChanged();
+    void calibrateRest(QObject* button);
+    void calibratePress(QObject* button);
+    void onSelectedPageChanged();
+    void updateFirmware();
+    void loadSettingsFromFile();
+    void saveSettingsToFile();
 
     std::shared_ptr<HidBackend> backend_;
     CommunicationPump pump_;
     std::array<PedalEditors, 3> pedals_{};
     SettingsFileCommands settingsFiles_;
     FirmwareTransfer firmwareTransfer_;
-    QFileDialog ofd_fw;
-    QFileDialog ofd_config;
-    QFileDialog sfd_config;
-    QTimer timer_communication;
-    QTimer timer1;
+    QFileDialog firmwareFileDialog_;
+    QFileDialog openSettingsDialog_;
+    QFileDialog saveSettingsDialog_;
+    QTimer pumpTimer_;
+    QTimer dataRateTimer_;
     QSocketNotifier* arrivalNotifier_ = nullptr;
     QHash<QWidget*, std::weak_ptr<HidDevice>> pageUnits_;
     std::weak_ptr<HidDevice> filledFrom_;
 };
 
 // Steps a spin box by a signed step, clamped to its range; an unchanged value fires nothing.
-void SetUD_MinMax(EditorSpinBox* box, double step);
+void stepClamped(EditorSpinBox* box, double step);

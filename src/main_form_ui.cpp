@@ -90,45 +90,45 @@ struct PedalLayout {
     EditorKind endDeadKind;
 };
 
-const PedalLayout kClutch{.name = "Clutch",
-                          .title = "Clutch",
-                          .tag = "CLUTCH",
-                          .x = 19,
-                          .calibrationHeight = 167,
-                          .deadZoneRowY = 116,
-                          .startLabelName = "label6",
-                          .endLabelName = "label5",
-                          .endLabelText = "Endpoint Deadzone",
-                          .adjustmentY = 192,
-                          .adjustmentHeight = 297,
-                          .adjustmentShift = 0,
-                          .endDeadKind = EditorKind::EndDeadZone};
-const PedalLayout kBreak{.name = "Break",
-                         .title = "Brake",
-                         .tag = "BREAK",
-                         .x = 425,
-                         .calibrationHeight = 136,
-                         .deadZoneRowY = 87,
-                         .startLabelName = "lb_Break_startdead",
-                         .endLabelName = "lb_Break_enddead",
-                         .endLabelText = "Maximum Brake Force",
-                         .adjustmentY = 161,
-                         .adjustmentHeight = 328,
-                         .adjustmentShift = 35,
-                         .endDeadKind = EditorKind::MaxBrakeForce};
-const PedalLayout kThrottle{.name = "Throttle",
-                            .title = "Throttle",
-                            .tag = "THROTTLE",
-                            .x = 831,
-                            .calibrationHeight = 167,
-                            .deadZoneRowY = 116,
-                            .startLabelName = "label9",
-                            .endLabelName = "label8",
-                            .endLabelText = "Endpoint Deadzone",
-                            .adjustmentY = 192,
-                            .adjustmentHeight = 297,
-                            .adjustmentShift = 0,
-                            .endDeadKind = EditorKind::EndDeadZone};
+const PedalLayout kClutchLayout{.name = "Clutch",
+                                .title = "Clutch",
+                                .tag = "CLUTCH",
+                                .x = 19,
+                                .calibrationHeight = 167,
+                                .deadZoneRowY = 116,
+                                .startLabelName = "label6",
+                                .endLabelName = "label5",
+                                .endLabelText = "Endpoint Deadzone",
+                                .adjustmentY = 192,
+                                .adjustmentHeight = 297,
+                                .adjustmentShift = 0,
+                                .endDeadKind = EditorKind::EndDeadZone};
+const PedalLayout kBrakeLayout{.name = "Break",
+                               .title = "Brake",
+                               .tag = "BREAK",
+                               .x = 425,
+                               .calibrationHeight = 136,
+                               .deadZoneRowY = 87,
+                               .startLabelName = "lb_Break_startdead",
+                               .endLabelName = "lb_Break_enddead",
+                               .endLabelText = "Maximum Brake Force",
+                               .adjustmentY = 161,
+                               .adjustmentHeight = 328,
+                               .adjustmentShift = 35,
+                               .endDeadKind = EditorKind::MaxBrakeForce};
+const PedalLayout kThrottleLayout{.name = "Throttle",
+                                  .title = "Throttle",
+                                  .tag = "THROTTLE",
+                                  .x = 831,
+                                  .calibrationHeight = 167,
+                                  .deadZoneRowY = 116,
+                                  .startLabelName = "label9",
+                                  .endLabelName = "label8",
+                                  .endLabelText = "Endpoint Deadzone",
+                                  .adjustmentY = 192,
+                                  .adjustmentHeight = 297,
+                                  .adjustmentShift = 0,
+                                  .endDeadKind = EditorKind::EndDeadZone};
 
 QString pedalName(const char* pattern, const PedalLayout& pedal) {
     return QString::fromLatin1(pattern).arg(pedal.name);
@@ -273,23 +273,24 @@ void MainFormUi::setupUi(QWidget* form) {
     // Broken where the 141-pixel button wraps it.
     bt_keys = makeButton(form, QStringLiteral("bt_keys"), {964, 12, 141, 34},
                          QStringLiteral("Controls and Overlay\nconfiguration"));
-    label1 = makeTextSized<QLabel>(form, QStringLiteral("label1"), {1111, 53}, QStringLiteral("label1"));
+    dataRateLabel =
+        makeTextSized<QLabel>(form, QStringLiteral("label1"), {1111, 53}, QStringLiteral("label1"));
     bt_refdev =
         makeButton(form, QStringLiteral("bt_refdev"), {1111, 12, 131, 34}, QStringLiteral("Refresh devices"));
 
     tc_Family = makeTabControl(form, QStringLiteral("tc_Family"), {-3, 97, 1263, 638});
     tc_Family->setVisible(false);
-    tabPage1 = addPage(tc_Family, QStringLiteral("tabPage1"), QStringLiteral("Pedal Unit"));
-    tc_Product = makeTabControl(tabPage1, QStringLiteral("tc_Product"), {-1, 6, 1260, 628});
+    familyPage = addPage(tc_Family, QStringLiteral("tabPage1"), QStringLiteral("Pedal Unit"));
+    tc_Product = makeTabControl(familyPage, QStringLiteral("tc_Product"), {-1, 6, 1260, 628});
     tp_Product = addPage(tc_Product, QStringLiteral("tp_Product"), QStringLiteral("Korvix"));
 
     pb_logo = makePicture(form, QStringLiteral("pb_logo"), {4, -1, 345, 92}, false);
-    label10 = makeTextSized<QLabel>(form, QStringLiteral("label10"), {405, 351},
-                                    QStringLiteral("Please connect a Quorvane device to computer."));
-    label10->setFont(dialogFont(15.75, true));
-    label10->adjustSize();
+    connectHint = makeTextSized<QLabel>(form, QStringLiteral("label10"), {405, 351},
+                                        QStringLiteral("Please connect a Quorvane device to computer."));
+    connectHint->setFont(dialogFont(15.75, true));
+    connectHint->adjustSize();
 
-    stackTopDown({bt_showactualconfig, bt_keys, label1, bt_refdev, tc_Family, pb_logo, label10});
+    stackTopDown({bt_showactualconfig, bt_keys, dataRateLabel, bt_refdev, tc_Family, pb_logo, connectHint});
 
     const auto pageButton = [&](const char* name, int x, const char* text) {
         return makeButton(tp_Product, QString::fromLatin1(name), {x, 23, 170, 53}, QString::fromLatin1(text));
@@ -304,15 +305,16 @@ void MainFormUi::setupUi(QWidget* form) {
                            QStringLiteral("HW Version:\n--Build Num--\n--Build Data--"));
     bt_FWinfo->setEnabled(false);
 
-    gb_Clutch = buildPedal(tp_Product, kClutch,
-                           {gb_ClutchCalibration, pb_Clutch_Deadzone, bt_Clutch_RestHit, &bt_Clutch_PressHit,
-                            nud_Clutch_startdead, nud_Clutch_enddead, label6, label5},
-                           {gb_Clutch_Adjustment, rb_Clutch_Linear, rb_Clutch_Exponential,
-                            nup_Clutch_ExpValue, rb_Clutch_OnePoint, nud_Clutch_OPvalue, nud_Clutch_OPoffset,
-                            rb_Clutch_MultiPoint, nud_Clutch_MPindex, nud_Clutch_MPvalue, pb_Clutch_Input,
-                            lb_Clutch_Input, pb_Clutch_Adjustment, pb_Clutch_Output, lb_Clutch_Output});
+    gb_Clutch = buildPedal(
+        tp_Product, kClutchLayout,
+        {gb_ClutchCalibration, pb_Clutch_Deadzone, bt_Clutch_RestHit, &bt_Clutch_PressHit,
+         nud_Clutch_startdead, nud_Clutch_enddead, clutchStartDeadZoneLabel, clutchEndDeadZoneLabel},
+        {gb_Clutch_Adjustment, rb_Clutch_Linear, rb_Clutch_Exponential, nup_Clutch_ExpValue,
+         rb_Clutch_OnePoint, nud_Clutch_OPvalue, nud_Clutch_OPoffset, rb_Clutch_MultiPoint,
+         nud_Clutch_MPindex, nud_Clutch_MPvalue, pb_Clutch_Input, lb_Clutch_Input, pb_Clutch_Adjustment,
+         pb_Clutch_Output, lb_Clutch_Output});
     gb_Break = buildPedal(
-        tp_Product, kBreak,
+        tp_Product, kBrakeLayout,
         {gb_BreakCalibration, pb_Break_Deadzone, bt_Break_RestHit, nullptr, nud_Break_startdead,
          nud_Break_enddead, lb_Break_startdead, lb_Break_enddead},
         {gb_Break_Adjustment, rb_Break_Linear, rb_Break_Exponential, nup_Break_ExpValue, rb_Break_OnePoint,
@@ -323,12 +325,12 @@ void MainFormUi::setupUi(QWidget* form) {
     // The output limit is the brake's own field, found without a tag.
     nud_Break_outputlimit = makeSpin(gb_Break_Adjustment, QStringLiteral("nud_Break_outputlimit"),
                                      {249, 19, 100, 20}, EditorKind::OutputLimit);
-    gb_Throttle =
-        buildPedal(tp_Product, kThrottle,
-                   {gb_ThrottleCalibration, pb_Throttle_Deadzone, bt_Throttle_RestHit, &bt_Throttle_PressHit,
-                    nud_Throttle_startdead, nud_Throttle_enddead, label9, label8},
-                   {gb_Throttle_Adjustment, rb_Throttle_Linear, rb_Throttle_Exponential,
-                    nup_Throttle_ExpValue, rb_Throttle_OnePoint, nud_Throttle_OPvalue, nud_Throttle_OPoffset,
-                    rb_Throttle_MultiPoint, nud_Throttle_MPindex, nud_Throttle_MPvalue, pb_Throttle_Input,
-                    lb_Throttle_Input, pb_Throttle_Adjustment, pb_Throttle_Output, lb_Throttle_Output});
+    gb_Throttle = buildPedal(
+        tp_Product, kThrottleLayout,
+        {gb_ThrottleCalibration, pb_Throttle_Deadzone, bt_Throttle_RestHit, &bt_Throttle_PressHit,
+         nud_Throttle_startdead, nud_Throttle_enddead, throttleStartDeadZoneLabel, throttleEndDeadZoneLabel},
+        {gb_Throttle_Adjustment, rb_Throttle_Linear, rb_Throttle_Exponential, nup_Throttle_ExpValue,
+         rb_Throttle_OnePoint, nud_Throttle_OPvalue, nud_Throttle_OPoffset, rb_Throttle_MultiPoint,
+         nud_Throttle_MPindex, nud_Throttle_MPvalue, pb_Throttle_Input, lb_Throttle_Input,
+         pb_Throttle_Adjustment, pb_Throttle_Output, lb_Throttle_Output});
 }

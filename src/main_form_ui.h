@@ -22,14 +22,14 @@ struct MainFormUi {
     // On the window, from the top of the stacking order down.
     QPushButton* bt_showactualconfig;
     QPushButton* bt_keys;
-    QLabel* label1;  // data rate; sized to its text, so call adjustSize() after setText()
+    QLabel* dataRateLabel;  // data rate; sized to its text, so call adjustSize() after setText()
     QPushButton* bt_refdev;
     QTabWidget* tc_Family;  // hidden until a unit is connected
-    QWidget* tabPage1;
+    QWidget* familyPage;
     QTabWidget* tc_Product;
     QWidget* tp_Product;  // template page, holds the editor until the controller moves it
     PictureBox* pb_logo;
-    QLabel* label10;  // shows while tc_Family is hidden
+    QLabel* connectHint;  // shows while tc_Family is hidden
 
     // On the template page tp_Product.
     QPushButton* bt_LoadPedal;
@@ -50,8 +50,8 @@ struct MainFormUi {
     QPushButton* bt_Clutch_PressHit;
     EditorSpinBox* nud_Clutch_startdead;
     EditorSpinBox* nud_Clutch_enddead;
-    QLabel* label6;  // "Startpoint Deadzone"
-    QLabel* label5;  // "Endpoint Deadzone"
+    QLabel* clutchStartDeadZoneLabel;  // "Startpoint Deadzone"
+    QLabel* clutchEndDeadZoneLabel;    // "Endpoint Deadzone"
     QGroupBox* gb_Clutch_Adjustment;
     QRadioButton* rb_Clutch_Linear;
     QRadioButton* rb_Clutch_Exponential;
@@ -68,7 +68,7 @@ struct MainFormUi {
     PictureBox* pb_Clutch_Output;
     QLabel* lb_Clutch_Output;
 
-    // Brake (identifiers spell it "Break"); no full-press button, an output limit instead.
+    // Brake (control names spell it "Break"); no full-press button, an output limit instead.
     QGroupBox* gb_BreakCalibration;
     PictureBox* pb_Break_Deadzone;
     QPushButton* bt_Break_RestHit;
@@ -101,8 +101,8 @@ struct MainFormUi {
     QPushButton* bt_Throttle_PressHit;
     EditorSpinBox* nud_Throttle_startdead;
     EditorSpinBox* nud_Throttle_enddead;
-    QLabel* label9;  // "Startpoint Deadzone"
-    QLabel* label8;  // "Endpoint Deadzone"
+    QLabel* throttleStartDeadZoneLabel;  // "Startpoint Deadzone"
+    QLabel* throttleEndDeadZoneLabel;    // "Endpoint Deadzone"
     QGroupBox* gb_Throttle_Adjustment;
     QRadioButton* rb_Throttle_Linear;
     QRadioButton* rb_Throttle_Exponential;

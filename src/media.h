@@ -8,8 +8,8 @@ QString mediaPath(const char* entry);
 
 // The overlay pieces kept in memory from start-up on.
 struct GlobalResources {
-    static QImage topImg;
-    static QImage middleImg;
+    static QImage topImage;
+    static QImage middleImage;
 };
 
-void LoadResources();
+void loadResources();

@@ -5,50 +5,53 @@
 
 UpdateProgressForm::UpdateProgressForm(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      pb_update(new QProgressBar(this)),
-      lb_byte(new QLabel(QStringLiteral("0/0"), this)),
-      bt_updisable(new QPushButton(QStringLiteral("Cancel"), this)) {
+      progressBar(new QProgressBar(this)),
+      byteLabel(new QLabel(QStringLiteral("0/0"), this)),
+      cancelButton(new QPushButton(QStringLiteral("Cancel"), this)) {
     setWindowTitle(QStringLiteral("Device update..."));
     setFixedSize(450, 75);
     setModal(true);
 
-    pb_update->setGeometry(12, 12, 426, 23);
-    pb_update->setRange(0, kProgressBarMaximum);
-    pb_update->setValue(0);
-    pb_update->setTextVisible(false);
-    bt_updisable->setGeometry(191, 46, 75, 23);
-    lb_byte->move(12, 51);
-    lb_byte->adjustSize();
+    progressBar->setObjectName(QStringLiteral("pb_update"));
+    byteLabel->setObjectName(QStringLiteral("lb_byte"));
+    cancelButton->setObjectName(QStringLiteral("bt_updisable"));
+    progressBar->setGeometry(12, 12, 426, 23);
+    progressBar->setRange(0, kProgressBarMaximum);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    cancelButton->setGeometry(191, 46, 75, 23);
+    byteLabel->move(12, 51);
+    byteLabel->adjustSize();
 
-    connect(bt_updisable, &QPushButton::clicked, this, &UpdateProgressForm::bt_updisable_Click);
+    connect(cancelButton, &QPushButton::clicked, this, &UpdateProgressForm::onCancelClicked);
 }
 
 void UpdateProgressForm::showProgress(const std::string& byteText, int barValue) {
-    lb_byte->setText(QString::fromStdString(byteText));
-    lb_byte->adjustSize();
-    if (barValue >= pb_update->minimum() && barValue <= pb_update->maximum()) {
-        pb_update->setValue(barValue);
+    byteLabel->setText(QString::fromStdString(byteText));
+    byteLabel->adjustSize();
+    if (barValue >= progressBar->minimum() && barValue <= progressBar->maximum()) {
+        progressBar->setValue(barValue);
     }
 }
 
 void UpdateProgressForm::closeByProgram() {
-    FormCloseEnable = true;
+    closeAllowed = true;
     close();
 }
 
-void UpdateProgressForm::bt_updisable_Click() {
+void UpdateProgressForm::onCancelClicked() {
     emit cancelRequested();
     closeByProgram();
 }
 
 void UpdateProgressForm::reject() {
-    if (FormCloseEnable) {
+    if (closeAllowed) {
         QDialog::reject();
     }
 }
 
 void UpdateProgressForm::closeEvent(QCloseEvent* event) {
-    if (!FormCloseEnable) {
+    if (!closeAllowed) {
         event->ignore();
         return;
     }

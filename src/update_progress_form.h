@@ -18,9 +18,9 @@ public:
     void showProgress(const std::string& byteText, int barValue) override;
     void closeByProgram() override;
 
-    QProgressBar* pb_update;
-    QLabel* lb_byte;
-    bool FormCloseEnable = false;
+    QProgressBar* progressBar;
+    QLabel* byteLabel;
+    bool closeAllowed = false;
 
 signals:
     // "Cancel" was pressed; the dialog closes itself right after.
@@ -34,7 +34,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void bt_updisable_Click();
+    void onCancelClicked();
 
-    QPushButton* bt_updisable;
+    QPushButton* cancelButton;
 };

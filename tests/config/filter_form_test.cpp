@@ -13,10 +13,11 @@ namespace {
 
 std::string describe(const LoadSelection& s) {
     const auto pedal = [](const PedalSelection& p) {
-        return std::string(p.LoadMin ? "min " : "") + (p.LoadMax ? "max " : "") + (p.LoadAdj ? "adj " : "");
+        return std::string(p.loadStartDeadZone ? "min " : "") + (p.loadEndDeadZone ? "max " : "") +
+               (p.loadCurve ? "adj " : "");
     };
-    return "clutch " + pedal(s.clutch) + "| brake " + pedal(s.brake) + (s.brake.LoadLimit ? "limit " : "") +
-           "| throttle " + pedal(s.throttle);
+    return "clutch " + pedal(s.clutch) + "| brake " + pedal(s.brake) +
+           (s.brake.loadOutputLimit ? "limit " : "") + "| throttle " + pedal(s.throttle);
 }
 
 struct BoxCase {
@@ -26,21 +27,23 @@ struct BoxCase {
 };
 
 const BoxCase kBoxes[] = {
-    {&FilterForm::cb_ClutchStartDead, "Startpoint deadzone",
-     [](LoadSelection& s) { s.clutch.LoadMin = false; }},
-    {&FilterForm::cb_ClutchEndDead, "Endpoint deadzone", [](LoadSelection& s) { s.clutch.LoadMax = false; }},
-    {&FilterForm::cb_ClutchAdj, "Adjusment", [](LoadSelection& s) { s.clutch.LoadAdj = false; }},
-    {&FilterForm::cb_BreakStartDead, "Startpoint deadzone",
-     [](LoadSelection& s) { s.brake.LoadMin = false; }},
-    {&FilterForm::cb_BreakEndDead, "Maximum Brake Force", [](LoadSelection& s) { s.brake.LoadMax = false; }},
-    {&FilterForm::cb_BreakBreakLimit, "Brake Output Limit",
-     [](LoadSelection& s) { s.brake.LoadLimit = false; }},
-    {&FilterForm::cb_BreakAdj, "Adjusment", [](LoadSelection& s) { s.brake.LoadAdj = false; }},
-    {&FilterForm::cb_ThrottleStartDead, "Startpoint deadzone",
-     [](LoadSelection& s) { s.throttle.LoadMin = false; }},
-    {&FilterForm::cb_ThrottleEndDead, "Endpoint deadzone",
-     [](LoadSelection& s) { s.throttle.LoadMax = false; }},
-    {&FilterForm::cb_ThrottleAdj, "Adjusment", [](LoadSelection& s) { s.throttle.LoadAdj = false; }},
+    {&FilterForm::clutchStartDeadZone, "Startpoint deadzone",
+     [](LoadSelection& s) { s.clutch.loadStartDeadZone = false; }},
+    {&FilterForm::clutchEndDeadZone, "Endpoint deadzone",
+     [](LoadSelection& s) { s.clutch.loadEndDeadZone = false; }},
+    {&FilterForm::clutchCurve, "Adjusment", [](LoadSelection& s) { s.clutch.loadCurve = false; }},
+    {&FilterForm::brakeStartDeadZone, "Startpoint deadzone",
+     [](LoadSelection& s) { s.brake.loadStartDeadZone = false; }},
+    {&FilterForm::brakeMaxForce, "Maximum Brake Force",
+     [](LoadSelection& s) { s.brake.loadEndDeadZone = false; }},
+    {&FilterForm::brakeOutputLimit, "Brake Output Limit",
+     [](LoadSelection& s) { s.brake.loadOutputLimit = false; }},
+    {&FilterForm::brakeCurve, "Adjusment", [](LoadSelection& s) { s.brake.loadCurve = false; }},
+    {&FilterForm::throttleStartDeadZone, "Startpoint deadzone",
+     [](LoadSelection& s) { s.throttle.loadStartDeadZone = false; }},
+    {&FilterForm::throttleEndDeadZone, "Endpoint deadzone",
+     [](LoadSelection& s) { s.throttle.loadEndDeadZone = false; }},
+    {&FilterForm::throttleCurve, "Adjusment", [](LoadSelection& s) { s.throttle.loadCurve = false; }},
 };
 
 TEST(FilterFormDialog, OpensFixedSizeWithEveryBoxTicked) {
@@ -48,11 +51,11 @@ TEST(FilterFormDialog, OpensFixedSizeWithEveryBoxTicked) {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Load config filter"));
     EXPECT_EQ(form.minimumSize(), QSize(514, 213));
     EXPECT_EQ(form.maximumSize(), QSize(514, 213));
-    EXPECT_EQ(form.bt_ok->text(), QStringLiteral("Load"));
-    EXPECT_EQ(form.bt_cancel->text(), QStringLiteral("Cancel"));
-    EXPECT_EQ(form.gb_Clutch->title(), QStringLiteral("Clutch"));
-    EXPECT_EQ(form.gb_Break->title(), QStringLiteral("Brake"));
-    EXPECT_EQ(form.gb_Throttle->title(), QStringLiteral("Throttle"));
+    EXPECT_EQ(form.loadButton->text(), QStringLiteral("Load"));
+    EXPECT_EQ(form.cancelButton->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(form.clutchGroup->title(), QStringLiteral("Clutch"));
+    EXPECT_EQ(form.brakeGroup->title(), QStringLiteral("Brake"));
+    EXPECT_EQ(form.throttleGroup->title(), QStringLiteral("Throttle"));
     for (const auto& c : kBoxes) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ((form.*c.box)->text(), QString::fromLatin1(c.text));
@@ -92,26 +95,18 @@ TEST(FilterFormDialog, AllBoxesClearedSelectsNothing) {
 
 TEST(FilterFormDialog, TabGoesFromTheButtonsThroughThePedalsInOrder) {
     FilterForm form;
-    const QWidget* expected[] = {form.bt_ok,
-                                 form.bt_cancel,
-                                 form.cb_ClutchStartDead,
-                                 form.cb_ClutchEndDead,
-                                 form.cb_ClutchAdj,
-                                 form.cb_BreakStartDead,
-                                 form.cb_BreakEndDead,
-                                 form.cb_BreakAdj,
-                                 form.cb_BreakBreakLimit,
-                                 form.cb_ThrottleStartDead,
-                                 form.cb_ThrottleEndDead,
-                                 form.cb_ThrottleAdj};
+    const QWidget* expected[] = {
+        form.loadButton,       form.cancelButton,          form.clutchStartDeadZone, form.clutchEndDeadZone,
+        form.clutchCurve,      form.brakeStartDeadZone,    form.brakeMaxForce,       form.brakeCurve,
+        form.brakeOutputLimit, form.throttleStartDeadZone, form.throttleEndDeadZone, form.throttleCurve};
     std::vector<const QWidget*> chain;
-    const QWidget* w = form.bt_ok;
+    const QWidget* w = form.loadButton;
     do {
         if (w->focusPolicy() & Qt::TabFocus) {
             chain.push_back(w);
         }
         w = w->nextInFocusChain();
-    } while (w != form.bt_ok);
+    } while (w != form.loadButton);
     EXPECT_EQ(chain, std::vector<const QWidget*>(std::begin(expected), std::end(expected)));
 }
 
@@ -127,18 +122,18 @@ std::optional<LoadSelection> askWhile(const std::function<void(FilterForm&)>& ac
 
 TEST(FilterFormDialog, LoadGivesTheTickedBoxes) {
     const auto answer = askWhile([](FilterForm& form) {
-        form.cb_BreakBreakLimit->click();
-        form.bt_ok->click();
+        form.brakeOutputLimit->click();
+        form.loadButton->click();
     });
     ASSERT_TRUE(answer.has_value());
     LoadSelection expected;
-    expected.brake.LoadLimit = false;
+    expected.brake.loadOutputLimit = false;
     EXPECT_EQ(describe(*answer), describe(expected));
 }
 
 TEST(FilterFormDialog, CancelOrCloseBoxCancels) {
     const std::function<void(FilterForm&)> ways[] = {
-        [](FilterForm& form) { form.bt_cancel->click(); },
+        [](FilterForm& form) { form.cancelButton->click(); },
         [](FilterForm& form) { form.close(); },
     };
     for (const auto& way : ways) {
@@ -151,7 +146,7 @@ TEST(FilterFormDialog, EscapeDoesNotCloseIt) {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(&form, &escape);
         EXPECT_TRUE(form.isVisible());
-        form.bt_ok->click();
+        form.loadButton->click();
     });
     EXPECT_TRUE(answer.has_value());
 }

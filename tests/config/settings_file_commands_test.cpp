@@ -23,12 +23,12 @@ TEST(SettingsFileCommands, SaveWritesTheFileAndNeitherSendsNorRefreshes) {
     pedals.clutch.DeadZoneMin = 500;
     pedals.clutch.DeadZoneMax = 100;
     pedals.brake.DeadZoneMax = 1000;
-    pedals.brake.BreakOutputLimit = 900;
+    pedals.brake.BrakeOutputLimit = 900;
     pedals.brake.CalcType = Exponential;
     pedals.brake.Exponent = kExponentZero - 500;
     pedals.throttle.CalcType = MultiPoint;
 
-    commands.bt_SaveFile_Click(path, pedals.clutch, pedals.brake, pedals.throttle);
+    commands.saveSettingsToFile(path, pedals.clutch, pedals.brake, pedals.throttle);
 
     EXPECT_EQ(fileBytes(path), fileBytes(configData("saved/mixed_curves.xml")));
     EXPECT_EQ(calls, 0);

@@ -34,7 +34,7 @@ Pedals tunedPedals() {
         c->CalibMax = 60000 + base;
         c->DeadZoneMin = 1110 + base;
         c->DeadZoneMax = 2220 + base;
-        c->BreakOutputLimit = 770 + base;
+        c->BrakeOutputLimit = 770 + base;
         c->CalcType = Exponential;
         c->Exponent = 40000 + base;
         c->OnePointOffset = 320 + base;
@@ -58,7 +58,7 @@ void clutchFromAllCurves(Channel& c) {
 void brakeFromAllCurves(Channel& c) {
     c.DeadZoneMin = 50;
     c.DeadZoneMax = 1000;
-    c.BreakOutputLimit = 900;
+    c.BrakeOutputLimit = 900;
     c.CalcType = Exponential;
     c.Exponent = kExponentZero - 500;
 }
@@ -82,7 +82,7 @@ void fromV10(Pedals& p) {
     p.clutch.CalcType = Linear;
     p.brake.DeadZoneMin = 40;
     p.brake.DeadZoneMax = 2000;
-    p.brake.BreakOutputLimit = 800;
+    p.brake.BrakeOutputLimit = 800;
     p.brake.CalcType = Exponential;
     p.brake.Exponent = kExponentZero + 1500;
     p.throttle.DeadZoneMin = 60;
@@ -92,7 +92,7 @@ void fromV10(Pedals& p) {
 
 LoadSelection withoutAdjustment() {
     LoadSelection s;
-    s.clutch.LoadAdj = s.brake.LoadAdj = s.throttle.LoadAdj = false;
+    s.clutch.loadCurve = s.brake.loadCurve = s.throttle.loadCurve = false;
     return s;
 }
 
@@ -110,25 +110,25 @@ LoadSelection withoutThrottle() {
 
 LoadSelection withoutClutchEnd() {
     LoadSelection s;
-    s.clutch.LoadMax = false;
+    s.clutch.loadEndDeadZone = false;
     return s;
 }
 
 LoadSelection onlyClutchStart() {
     LoadSelection s = nothingSelected();
-    s.clutch.LoadMin = true;
+    s.clutch.loadStartDeadZone = true;
     return s;
 }
 
 LoadSelection onlyBrakeStart() {
     LoadSelection s = nothingSelected();
-    s.brake.LoadMin = true;
+    s.brake.loadStartDeadZone = true;
     return s;
 }
 
 LoadSelection onlyBrakeLimit() {
     LoadSelection s = nothingSelected();
-    s.brake.LoadLimit = true;
+    s.brake.loadOutputLimit = true;
     return s;
 }
 
@@ -161,13 +161,13 @@ const LoadCase kLoadCases[] = {
          p.clutch.DeadZoneMax = 100;
          p.brake.DeadZoneMin = 50;
          p.brake.DeadZoneMax = 1000;
-         p.brake.BreakOutputLimit = 900;
+         p.brake.BrakeOutputLimit = 900;
          p.throttle.DeadZoneMin = 0;
          p.throttle.DeadZoneMax = 7;
      }},
     {"all_curves_v11.xml", onlyClutchStart(), 0, {}, [](Pedals& p) { p.clutch.DeadZoneMin = 500; }},
     {"all_curves_v11.xml", onlyBrakeStart(), 0, {}, [](Pedals& p) { p.brake.DeadZoneMin = 50; }},
-    {"all_curves_v11.xml", onlyBrakeLimit(), 0, {}, [](Pedals& p) { p.brake.BreakOutputLimit = 900; }},
+    {"all_curves_v11.xml", onlyBrakeLimit(), 0, {}, [](Pedals& p) { p.brake.BrakeOutputLimit = 900; }},
     {"all_curves_v11.xml", nothingSelected(), 0, {}, [](Pedals&) {}},
     {"all_curves_v11.xml", std::nullopt, -1, {}, nullptr},
 
@@ -184,7 +184,7 @@ const LoadCase kLoadCases[] = {
          p.clutch.OnePointValue = 990;
          p.brake.DeadZoneMin = 10000;
          p.brake.DeadZoneMax = 10000;
-         p.brake.BreakOutputLimit = 1000;
+         p.brake.BrakeOutputLimit = 1000;
          p.brake.CalcType = MultiPoint;
          p.brake.MultiPointArray = {1000, 1000, 1000, 999, 0, 0, 0, 0, 1000};
          p.throttle.DeadZoneMin = 0;
@@ -202,7 +202,7 @@ const LoadCase kLoadCases[] = {
          p.clutch.CalcType = Linear;
          p.brake.DeadZoneMin = 0;
          p.brake.DeadZoneMax = 0;
-         p.brake.BreakOutputLimit = 0;
+         p.brake.BrakeOutputLimit = 0;
          p.brake.CalcType = Exponential;
          p.brake.Exponent = 767;
          p.throttle.DeadZoneMin = 0;
@@ -219,7 +219,7 @@ const LoadCase kLoadCases[] = {
              c->DeadZoneMin = c->DeadZoneMax = 0;
              c->CalcType = Linear;
          }
-         p.brake.BreakOutputLimit = 0;
+         p.brake.BrakeOutputLimit = 0;
          p.clutch.CalcType = OnePoint;
          p.clutch.OnePointOffset = 10;
          p.clutch.OnePointValue = 10;
@@ -365,7 +365,7 @@ const LoadCase kLoadCases[] = {
 class LoadCommand {
 public:
     explicit LoadCommand(std::optional<LoadSelection> answer)
-        : commands_({[this](Channel& c) { events.push_back("send " + std::to_string(c.ChannelIndex())); },
+        : commands_({[this](Channel& c) { events.push_back("send " + std::to_string(c.index())); },
                      [this] { events.push_back("refresh editors"); },
                      [this, answer] {
                          events.push_back("ask filter");
@@ -374,7 +374,7 @@ public:
                     messages) {}
 
     int run(const QString& file, Pedals& pedals) {
-        return commands_.bt_LoadFile_Click(file, pedals.clutch, pedals.brake, pedals.throttle);
+        return commands_.loadSettingsFromFile(file, pedals.clutch, pedals.brake, pedals.throttle);
     }
 
     RecordingMessageSink messages;
@@ -446,7 +446,7 @@ TEST(SettingsLoad, LoaderGivesNotASettingsFileCodesWithoutMessages) {
         Pedals pedals;
         RecordingMessageSink messages;
         bool asked = false;
-        const int result = LoadConfigKorvix(
+        const int result = loadKorvixSettings(
             configData("load/") + QString::fromLatin1(c.file), pedals.clutch, pedals.brake, pedals.throttle,
             [&] {
                 asked = true;

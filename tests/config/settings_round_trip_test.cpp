@@ -15,7 +15,7 @@ void randomSettings(Channel& c, std::mt19937& random) {
     const auto in = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     c.DeadZoneMin = in(0, 10000);
     c.DeadZoneMax = in(0, 10000);
-    c.BreakOutputLimit = in(0, 1000);
+    c.BrakeOutputLimit = in(0, 1000);
     c.CalcType = static_cast<CALCTYPE>(in(Linear, MultiPoint));
     c.Exponent = kExponentZero + in(-32000, 32000);
     c.OnePointOffset = in(10, 990);
@@ -30,7 +30,7 @@ void takeFileSettings(const Channel& saved, Channel& c, bool isBrake) {
     c.DeadZoneMin = saved.DeadZoneMin;
     c.DeadZoneMax = saved.DeadZoneMax;
     if (isBrake) {
-        c.BreakOutputLimit = saved.BreakOutputLimit;
+        c.BrakeOutputLimit = saved.BrakeOutputLimit;
     }
     c.CalcType = saved.CalcType;
     switch (saved.CalcType) {
@@ -67,8 +67,8 @@ TEST(SettingsRoundTrip, LoadingASavedFileGivesTheSavedSettings) {
         takeFileSettings(saved.throttle, expected.throttle, false);
 
         RecordingMessageSink messages;
-        SaveConfigKorvix(path, saved.clutch, saved.brake, saved.throttle, messages);
-        const int result = LoadConfigKorvix(
+        saveKorvixSettings(path, saved.clutch, saved.brake, saved.throttle, messages);
+        const int result = loadKorvixSettings(
             path, loaded.clutch, loaded.brake, loaded.throttle,
             [] { return std::optional<LoadSelection>(LoadSelection{}); }, messages);
         ASSERT_EQ(result, LoadResult::Loaded);

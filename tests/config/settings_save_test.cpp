@@ -61,7 +61,7 @@ const GoldenCase kGoldenCases[] = {
      [](Pedals& p) {
          setLinear(p.clutch, 500, 100);
          p.brake.DeadZoneMax = 1000;
-         p.brake.BreakOutputLimit = 900;
+         p.brake.BrakeOutputLimit = 900;
          setExponential(p.brake, kExponentZero - 500);
          p.throttle.CalcType = MultiPoint;
      }},
@@ -69,7 +69,7 @@ const GoldenCase kGoldenCases[] = {
      [](Pedals& p) {
          setLinear(p.clutch, 500, 100);
          setLinear(p.brake, 1, 10000);
-         p.brake.BreakOutputLimit = 0;
+         p.brake.BrakeOutputLimit = 0;
          setLinear(p.throttle, 9999, 2500);
      }},
     {"saved/exponential.xml",
@@ -100,7 +100,7 @@ const GoldenCase kGoldenCases[] = {
          p.clutch.DeadZoneMax = -5;
          p.brake.DeadZoneMin = -1;
          p.brake.DeadZoneMax = 10001;
-         p.brake.BreakOutputLimit = 1001;
+         p.brake.BrakeOutputLimit = 1001;
          setExponential(p.brake, kExponentZero + 40000);
          p.throttle.CalcType = static_cast<CALCTYPE>(7);
      }},
@@ -110,7 +110,7 @@ class SettingsSave : public ::testing::Test {
 protected:
     QByteArray save(const Pedals& p) {
         const QString path = dir.filePath(QStringLiteral("settings.xml"));
-        SaveConfigKorvix(path, p.clutch, p.brake, p.throttle, messages);
+        saveKorvixSettings(path, p.clutch, p.brake, p.throttle, messages);
         return fileBytes(path);
     }
 
@@ -230,7 +230,7 @@ TEST_F(SettingsSave, UnwritablePathShowsTheErrorAndKeepsWhatIsThere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingMessageSink sink;
-        SaveConfigKorvix(c.path, Pedals{}.clutch, Pedals{}.brake, Pedals{}.throttle, sink);
+        saveKorvixSettings(c.path, Pedals{}.clutch, Pedals{}.brake, Pedals{}.throttle, sink);
         ASSERT_EQ(sink.texts.size(), 1u);
         EXPECT_THAT(sink.texts[0], StartsWith("XML error: "));
         EXPECT_GT(sink.texts[0].size(), std::string("XML error: ").size());
@@ -244,7 +244,7 @@ TEST_F(SettingsSave, UnwritablePathShowsTheErrorAndKeepsWhatIsThere) {
 std::vector<std::string> saveDefaults(const QString& path) {
     RecordingMessageSink sink;
     const Pedals pedals;
-    SaveConfigKorvix(path, pedals.clutch, pedals.brake, pedals.throttle, sink);
+    saveKorvixSettings(path, pedals.clutch, pedals.brake, pedals.throttle, sink);
     return sink.texts;
 }
 

@@ -20,9 +20,9 @@ struct Pedals {
 // Every field of a channel in one line, so a mismatch shows which field differs.
 inline std::string describe(const Channel& c) {
     std::ostringstream out;
-    out << "index " << c.ChannelIndex() << " readings " << c.ChannelValue << '/' << c.ChannelValueDeadZone
-        << '/' << c.ChannelValueCalculated << " calib " << c.CalibMin << '-' << c.CalibMax << " dead "
-        << c.DeadZoneMin << '/' << c.DeadZoneMax << " limit " << c.BreakOutputLimit << " type " << c.CalcType
+    out << "index " << c.index() << " readings " << c.ChannelValue << '/' << c.ChannelValueDeadZone << '/'
+        << c.ChannelValueCalculated << " calib " << c.CalibMin << '-' << c.CalibMax << " dead "
+        << c.DeadZoneMin << '/' << c.DeadZoneMax << " limit " << c.BrakeOutputLimit << " type " << c.CalcType
         << " exp " << c.Exponent << " op " << c.OnePointOffset << '/' << c.OnePointValue << " mp";
     for (int v : c.MultiPointArray) {
         out << ' ' << v;

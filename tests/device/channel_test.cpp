@@ -13,7 +13,7 @@ TEST(Channel, NewChannelHoldsZeroReadingsAndDefaults) {
     EXPECT_EQ(c.CalibMax, 65535);
     EXPECT_EQ(c.DeadZoneMin, 0);
     EXPECT_EQ(c.DeadZoneMax, 0);
-    EXPECT_EQ(c.BreakOutputLimit, 1000);
+    EXPECT_EQ(c.BrakeOutputLimit, 1000);
     EXPECT_EQ(c.CalcType, Linear);
     EXPECT_EQ(c.Exponent, 32767);
     EXPECT_EQ(c.OnePointValue, 500);
@@ -31,11 +31,11 @@ TEST(Channel, ResetDefaultKeepsReadingsAndIndex) {
     c.CalcType = MultiPoint;
     c.MultiPointArray[3] = 1;
     c.selected = 5;
-    c.ResetDefault();
+    c.resetDefaults();
     EXPECT_EQ(c.ChannelValue, 11);
     EXPECT_EQ(c.ChannelValueDeadZone, 22);
     EXPECT_EQ(c.ChannelValueCalculated, 33);
-    EXPECT_EQ(c.ChannelIndex(), 2);
+    EXPECT_EQ(c.index(), 2);
     EXPECT_TRUE(c.sameSettings(Channel(2)));
     EXPECT_EQ(c.selected, 0);
 }
@@ -45,7 +45,7 @@ TEST(Channel, TakesTheGraphSizesOfItsOwnPedal) {
     clutch.InputGUISize = {1, 1};
     brake.InputGUISize = {2, 2};
     throttle.InputGUISize = {3, 3};
-    Channel::SetChannelGUIInfo(clutch, brake, throttle);
+    Channel::setChannelGUIInfo(clutch, brake, throttle);
     EXPECT_EQ(Channel(0).guiInfo->InputGUISize, (GuiSize{1, 1}));
     EXPECT_EQ(Channel(1).guiInfo->InputGUISize, (GuiSize{2, 2}));
     EXPECT_EQ(Channel(2).guiInfo->InputGUISize, (GuiSize{3, 3}));

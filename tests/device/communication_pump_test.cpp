@@ -16,19 +16,19 @@ using namespace std::chrono_literals;
 // Stands in for the main window: the first unit becomes current, as the first page would.
 class FakeWindow : public PumpWindow {
 public:
-    void UpdateProductPages() override {
+    void updateUnitPages() override {
         ++pageUpdates;
-        const bool stillListed = std::find(Global::HidDevList.begin(), Global::HidDevList.end(),
-                                           Global::CurrentDevice) != Global::HidDevList.end();
-        if (!Global::CurrentDevice || !stillListed) {
-            Global::CurrentDevice = Global::HidDevList.empty() ? nullptr : Global::HidDevList.front();
+        const bool stillListed = std::find(Global::deviceList.begin(), Global::deviceList.end(),
+                                           Global::currentDevice) != Global::deviceList.end();
+        if (!Global::currentDevice || !stillListed) {
+            Global::currentDevice = Global::deviceList.empty() ? nullptr : Global::deviceList.front();
         }
     }
-    void UpdateGUIFromChannel(PedalIndex pedal) override { editorFills.push_back(pedal); }
-    void RepaintPedal(PedalIndex pedal) override { repaints.push_back(pedal); }
-    void SetFirmwareInfoText(const std::string& text) override { firmwareText = text; }
-    void SetDataRateText(const std::string& text) override { dataRateText = text; }
-    void ProcessUpdate(HidDevice&, const Payload&) override { ++blockRequests; }
+    void fillPedalEditors(PedalIndex pedal) override { editorFills.push_back(pedal); }
+    void repaintPedal(PedalIndex pedal) override { repaints.push_back(pedal); }
+    void setFirmwareInfoText(const std::string& text) override { firmwareText = text; }
+    void setDataRateText(const std::string& text) override { dataRateText = text; }
+    void serveFirmwareBlock(HidDevice&, const Payload&) override { ++blockRequests; }
 
     int pageUpdates = 0;
     std::vector<PedalIndex> editorFills;
@@ -42,11 +42,11 @@ class PumpTest : public SimulatedRig {
 protected:
     void SetUp() override {
         SimulatedRig::SetUp();
-        Global::Reset();
+        Global::reset();
     }
     void TearDown() override {
-        HidDevice::StopSignal();
-        Global::Reset();
+        HidDevice::stopAllThreads();
+        Global::reset();
         SimulatedRig::TearDown();
     }
 
@@ -54,13 +54,13 @@ protected:
     bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 5s) {
         return waitUntil(
             [&] {
-                pump.timer_communication_Tick();
+                pump.pumpOnce();
                 return condition();
             },
             bound);
     }
 
-    bool configured(const HidDevice& dev) { return dev.BuildNum != 0 && window.editorFills.size() >= 3; }
+    bool configured(const HidDevice& dev) { return dev.buildNumber != 0 && window.editorFills.size() >= 3; }
 
     size_t count(const std::string& text) const {
         return static_cast<size_t>(std::count(messages.texts.begin(), messages.texts.end(), text));
@@ -78,17 +78,17 @@ TEST_F(PumpTest, FirstPassAddsEveryUnitInOrderAndLoadsItsSettings) {
     brake.DeadZoneMin = 1234;
     second->setUnitChannel(brake);
 
-    pump.timer_communication_Tick();
-    ASSERT_EQ(Global::HidDevList.size(), 2u);
-    EXPECT_EQ(Global::HidDevList[0]->DevPath(), HidEnvironment::simulatedPath(1));
-    EXPECT_EQ(Global::HidDevList[1]->DevPath(), HidEnvironment::simulatedPath(2));
-    EXPECT_TRUE(Global::FirstSearch);
+    pump.pumpOnce();
+    ASSERT_EQ(Global::deviceList.size(), 2u);
+    EXPECT_EQ(Global::deviceList[0]->path(), HidEnvironment::simulatedPath(1));
+    EXPECT_EQ(Global::deviceList[1]->path(), HidEnvironment::simulatedPath(2));
+    EXPECT_TRUE(Global::firstSearch);
 
     ASSERT_TRUE(pumpUntil([&] {
-        return Global::HidDevList[1]->BreakChannel.DeadZoneMin == 1234 && window.editorFills.size() == 6;
+        return Global::deviceList[1]->brakeChannel.DeadZoneMin == 1234 && window.editorFills.size() == 6;
     }));
-    EXPECT_EQ(Global::HidDevList[0]->BuildNum, 23);
-    EXPECT_EQ(Global::HidDevList[1]->SerialNum, 0x1A3u);
+    EXPECT_EQ(Global::deviceList[0]->buildNumber, 23);
+    EXPECT_EQ(Global::deviceList[1]->serialNumber, 0x1A3u);
     // identity request, then the load request that the identity reply triggers
     ASSERT_TRUE(second->waitForFrames(2, 5s));
     EXPECT_EQ(second->receivedFrames()[0][1], CMD_COMSTART);
@@ -100,26 +100,26 @@ TEST_F(PumpTest, FirstPassAddsEveryUnitInOrderAndLoadsItsSettings) {
 TEST_F(PumpTest, FailedUnitIsDroppedOthersStillServedAndAPresentUnitComesBack) {
     auto first = plug(1000);
     auto second = plug(1000);
-    pump.timer_communication_Tick();
-    ASSERT_EQ(Global::HidDevList.size(), 2u);
-    const auto firstDevice = Global::HidDevList[0];
-    const auto secondDevice = Global::HidDevList[1];
-    ASSERT_TRUE(pumpUntil([&] { return secondDevice->BuildNum == 23; }));
+    pump.pumpOnce();
+    ASSERT_EQ(Global::deviceList.size(), 2u);
+    const auto firstDevice = Global::deviceList[0];
+    const auto secondDevice = Global::deviceList[1];
+    ASSERT_TRUE(pumpUntil([&] { return secondDevice->buildNumber == 23; }));
 
     first->disconnect();  // the unit resets but stays plugged in
-    ASSERT_TRUE(waitUntil([&] { return firstDevice->HasError.load(); }));
-    ASSERT_TRUE(waitUntil([&] { return secondDevice->CheckRecvMessage(); }));
-    const int32_t before = secondDevice->ThrottleChannel.ChannelValue;
-    ASSERT_TRUE(waitUntil([&] { return secondDevice->CheckRecvMessage(); }));
-    pump.timer_communication_Tick();
+    ASSERT_TRUE(waitUntil([&] { return firstDevice->hasError.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return secondDevice->hasReceived(); }));
+    const int32_t before = secondDevice->throttleChannel.ChannelValue;
+    ASSERT_TRUE(waitUntil([&] { return secondDevice->hasReceived(); }));
+    pump.pumpOnce();
 
-    ASSERT_EQ(Global::HidDevList.size(), 2u) << "dropped and found again in the same pass";
-    EXPECT_EQ(Global::HidDevList[0], secondDevice);
-    EXPECT_NE(Global::HidDevList[1], firstDevice);
-    EXPECT_EQ(Global::HidDevList[1]->DevPath(), HidEnvironment::simulatedPath(1))
+    ASSERT_EQ(Global::deviceList.size(), 2u) << "dropped and found again in the same pass";
+    EXPECT_EQ(Global::deviceList[0], secondDevice);
+    EXPECT_NE(Global::deviceList[1], firstDevice);
+    EXPECT_EQ(Global::deviceList[1]->path(), HidEnvironment::simulatedPath(1))
         << "back as a new entry at the end";
-    EXPECT_EQ(Global::CurrentDevice, secondDevice);
-    EXPECT_TRUE(pumpUntil([&] { return secondDevice->ThrottleChannel.ChannelValue != before; }))
+    EXPECT_EQ(Global::currentDevice, secondDevice);
+    EXPECT_TRUE(pumpUntil([&] { return secondDevice->throttleChannel.ChannelValue != before; }))
         << "the other unit is still served";
     EXPECT_EQ(first->connectionCount(), 2u);
 }
@@ -132,7 +132,7 @@ TEST_F(PumpTest, WrongBuildIsReportedAndTheSettingsStillLoad) {
     clutch.Exponent = 40000;
     unit->setUnitChannel(clutch);
     ASSERT_TRUE(pumpUntil([&] {
-        return !Global::HidDevList.empty() && Global::HidDevList[0]->ClutchChannel.Exponent == 40000;
+        return !Global::deviceList.empty() && Global::deviceList[0]->clutchChannel.Exponent == 40000;
     }));
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0],
@@ -145,74 +145,74 @@ TEST_F(PumpTest, UserLoadBringsExactlyOneMessageAndTheAutomaticOneNone) {
     EXPECT_EQ(count("Settings successfully loaded from Pedal"), 0u);
     EXPECT_EQ(window.editorFills, (std::vector<PedalIndex>{kClutch, kBrake, kThrottle}));
 
-    pump.bt_LoadPedal_Click();
+    pump.requestSettingsFromUnit();
     ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 6; }));
-    pump.timer_communication_Tick();
+    pump.pumpOnce();
     EXPECT_EQ(count("Settings successfully loaded from Pedal"), 1u);
-    EXPECT_FALSE(Global::ShowMessageLoadFromFW);
+    EXPECT_FALSE(Global::announceNextLoad);
 }
 
 TEST_F(PumpTest, SaveIsAcknowledgedWithItsMessage) {
     auto unit = plug();
     ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 3; }));
-    pump.bt_SavePedal_Click();
+    pump.storeSettingsInUnit();
     ASSERT_TRUE(pumpUntil([&] { return count("Settings successfully saved to Pedal") == 1; }));
 }
 
 TEST_F(PumpTest, EditorsAreFilledFromTheUnitWithoutSendingBack) {
     auto unit = plug();
     ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 3; }));
-    EXPECT_FALSE(pump.UpdateGUIConfig);
+    EXPECT_FALSE(pump.fillingEditors);
     const size_t framesBefore = unit->receivedFrames().size();
-    EXPECT_TRUE(pump.UpdateConfig(Global::CurrentDevice->BreakChannel));
+    EXPECT_TRUE(pump.sendChannelConfig(Global::currentDevice->brakeChannel));
     ASSERT_TRUE(unit->waitForFrames(framesBefore + 1, 5s));
     EXPECT_EQ(unit->receivedFrames().back()[1], CMD_SETCONFIG);
-    pump.UpdateGUIConfig = true;
-    EXPECT_FALSE(pump.UpdateConfig(Global::CurrentDevice->BreakChannel));
+    pump.fillingEditors = true;
+    EXPECT_FALSE(pump.sendChannelConfig(Global::currentDevice->brakeChannel));
 }
 
 TEST_F(PumpTest, NothingIsSentToAUnitBeforeItHasReportedItsSettings) {
     auto unit = plug();
     unit->setBehaviour(SimulatedUnit::Behaviour::Silent);
-    pump.timer_communication_Tick();
-    ASSERT_NE(Global::CurrentDevice, nullptr);
+    pump.pumpOnce();
+    ASSERT_NE(Global::currentDevice, nullptr);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_FALSE(pump.UpdateConfig(Global::CurrentDevice->channel(i)))
+        EXPECT_FALSE(pump.sendChannelConfig(Global::currentDevice->channel(i)))
             << "the defaults would overwrite the unit";
     }
     unit->setBehaviour(SimulatedUnit::Behaviour::Normal);
-    pump.bt_LoadPedal_Click();
-    ASSERT_TRUE(pumpUntil([&] { return Global::CurrentDevice->SettingsReceived[2]; }));
-    EXPECT_TRUE(pump.UpdateConfig(Global::CurrentDevice->ThrottleChannel));
+    pump.requestSettingsFromUnit();
+    ASSERT_TRUE(pumpUntil([&] { return Global::currentDevice->settingsReceived[2]; }));
+    EXPECT_TRUE(pump.sendChannelConfig(Global::currentDevice->throttleChannel));
 }
 
 TEST_F(PumpTest, ConfigurationReportsAreRoutedByTheirIndexByte) {
     auto unit = plug();
     ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 3; }));
-    auto& dev = *Global::CurrentDevice;
+    auto& dev = *Global::currentDevice;
 
     Channel odd(0);
     odd.DeadZoneMin = 4321;
     auto report = encodeConfig(odd, CMD_LOADCONFIG);
     report[1] = 7;
     unit->sendRaw(report);
-    ASSERT_TRUE(pumpUntil([&] { return dev.ClutchChannel.DeadZoneMin == 4321; }));
+    ASSERT_TRUE(pumpUntil([&] { return dev.clutchChannel.DeadZoneMin == 4321; }));
     EXPECT_EQ(window.editorFills.size(), 3u) << "an unknown index reloads no editor";
 
     // While no unit is current the channel still updates and a pending load message waits.
-    Global::ShowMessageLoadFromFW = true;
-    Global::CurrentDevice.reset();
+    Global::announceNextLoad = true;
+    Global::currentDevice.reset();
     Channel throttle(2);
     throttle.DeadZoneMax = 99;
     unit->sendRaw(encodeConfig(throttle, CMD_LOADCONFIG));
     ASSERT_TRUE(waitUntil([&] {
         std::optional<Payload> p;
-        while (dev.GetRecvMessage(p)) {
-            pump.ProcessCommand(dev, *p);
+        while (dev.takeReceived(p)) {
+            pump.dispatch(dev, *p);
         }
-        return dev.ThrottleChannel.DeadZoneMax == 99;
+        return dev.throttleChannel.DeadZoneMax == 99;
     }));
-    EXPECT_TRUE(Global::ShowMessageLoadFromFW);
+    EXPECT_TRUE(Global::announceNextLoad);
     EXPECT_EQ(window.editorFills.size(), 3u);
 }
 
@@ -220,7 +220,7 @@ TEST_F(PumpTest, DataRateCountsValuesReportsOfAllUnits) {
     auto first = plug();
     auto second = plug();
     ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 6; }));
-    pump.timer1_Tick();
+    pump.updateDataRate();
     Channel c(0);
     for (int i = 0; i < 150; ++i) {
         first->sendRaw(encodeValues({&c, &c, &c}));
@@ -228,10 +228,10 @@ TEST_F(PumpTest, DataRateCountsValuesReportsOfAllUnits) {
     for (int i = 0; i < 100; ++i) {
         second->sendRaw(encodeValues({&c, &c, &c}));
     }
-    ASSERT_TRUE(pumpUntil([&] { return pump.posDataCounter == 250; }));
-    pump.timer1_Tick();
+    ASSERT_TRUE(pumpUntil([&] { return pump.valuesReportCount == 250; }));
+    pump.updateDataRate();
     EXPECT_EQ(window.dataRateText, "Data per second: 250");
-    pump.timer1_Tick();
+    pump.updateDataRate();
     EXPECT_EQ(window.dataRateText, "Data per second: 0");
 }
 
@@ -239,20 +239,20 @@ TEST_F(PumpTest, OnlyTheCurrentUnitsValuesAskForRepaints) {
     auto first = plug();
     auto second = plug();
     ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 6; }));
-    ASSERT_EQ(Global::CurrentDevice, Global::HidDevList[0]);
+    ASSERT_EQ(Global::currentDevice, Global::deviceList[0]);
     window.repaints.clear();
 
     Channel moved(0);
     moved.ChannelValue = 500;
     Channel still(0);
     second->sendRaw(encodeValues({&moved, &moved, &moved}));
-    ASSERT_TRUE(pumpUntil([&] { return Global::HidDevList[1]->ClutchChannel.ChannelValue == 500; }));
+    ASSERT_TRUE(pumpUntil([&] { return Global::deviceList[1]->clutchChannel.ChannelValue == 500; }));
     EXPECT_TRUE(window.repaints.empty());
 
     first->sendRaw(encodeValues({&still, &moved, &still}));
     first->sendRaw(encodeValues({&still, &moved, &still}));  // a second equal report changes nothing more
-    ASSERT_TRUE(pumpUntil([&] { return Global::HidDevList[0]->BreakChannel.ChannelValue == 500; }));
-    pump.timer_communication_Tick();
+    ASSERT_TRUE(pumpUntil([&] { return Global::deviceList[0]->brakeChannel.ChannelValue == 500; }));
+    pump.pumpOnce();
     EXPECT_EQ(window.repaints, std::vector<PedalIndex>{kBrake})
         << "one repaint per pass, for the changed pedal";
 }
@@ -261,26 +261,26 @@ TEST_F(PumpTest, GarbledAndTruncatedReportsAreIgnoredWithoutTouchingOtherUnits) 
     auto first = plug();
     auto second = plug();
     ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 6; }));
-    const Channel secondClutch = Global::HidDevList[1]->ClutchChannel;
+    const Channel secondClutch = Global::deviceList[1]->clutchChannel;
 
     first->sendRaw({0x7F, 1, 2, 3});     // unknown code
     first->sendRaw({CMD_VALUES, 0x10});  // values cut after one byte: the rest reads as zero
     first->sendRaw({CMD_LOADCONFIG});    // configuration with no body
     std::vector<uint8_t> tooLong(100, CMD_COMSTART);
     first->sendRaw(tooLong);
-    ASSERT_TRUE(pumpUntil([&] { return Global::HidDevList[0]->ClutchChannel.ChannelValue == 0x10; }));
-    pump.timer_communication_Tick();
+    ASSERT_TRUE(pumpUntil([&] { return Global::deviceList[0]->clutchChannel.ChannelValue == 0x10; }));
+    pump.pumpOnce();
 
-    EXPECT_EQ(Global::HidDevList.size(), 2u);
-    EXPECT_FALSE(Global::HidDevList[0]->HasError);
-    EXPECT_TRUE(Global::HidDevList[1]->ClutchChannel.sameSettings(secondClutch));
-    EXPECT_EQ(Global::HidDevList[0]->ClutchChannel.CalibMax, 0) << "a bodiless configuration reads as zeros";
+    EXPECT_EQ(Global::deviceList.size(), 2u);
+    EXPECT_FALSE(Global::deviceList[0]->hasError);
+    EXPECT_TRUE(Global::deviceList[1]->clutchChannel.sameSettings(secondClutch));
+    EXPECT_EQ(Global::deviceList[0]->clutchChannel.CalibMax, 0) << "a bodiless configuration reads as zeros";
 }
 
 TEST_F(PumpTest, RandomReportsNeverDisturbTheDispatch) {
     auto unit = plug();
     ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 3; }));
-    HidDevice& dev = *Global::CurrentDevice;
+    HidDevice& dev = *Global::currentDevice;
     std::mt19937 random(2024);
     // Identity reports are left out: each would send the unit a load request, and thousands of
     // them only test the unit's patience.
@@ -291,29 +291,29 @@ TEST_F(PumpTest, RandomReportsNeverDisturbTheDispatch) {
             b = static_cast<uint8_t>(random());
         }
         p[0] = codes[random() % std::size(codes)];
-        pump.ProcessCommand(dev, p);
-        ASSERT_FALSE(pump.UpdateGUIConfig) << "the guard never stays raised";
+        pump.dispatch(dev, p);
+        ASSERT_FALSE(pump.fillingEditors) << "the guard never stays raised";
     }
-    EXPECT_EQ(Global::HidDevList.size(), 1u);
-    EXPECT_FALSE(dev.HasError);
+    EXPECT_EQ(Global::deviceList.size(), 1u);
+    EXPECT_FALSE(dev.hasError);
 }
 
 TEST_F(PumpTest, ArrivalNotificationSearchesAgainAndNeverAddsAUnitTwice) {
     environment.backend->addObserver(&pump);
     plug();
-    pump.timer_communication_Tick();
-    ASSERT_EQ(Global::HidDevList.size(), 1u);
+    pump.pumpOnce();
+    ASSERT_EQ(Global::deviceList.size(), 1u);
     environment.backend->processArrivals();
-    pump.bt_LoadPedal_Click();
-    pump.FindNewDevice();  // "Refresh devices" right behind it
-    EXPECT_EQ(Global::HidDevList.size(), 1u);
+    pump.requestSettingsFromUnit();
+    pump.findNewDevice();  // "Refresh devices" right behind it
+    EXPECT_EQ(Global::deviceList.size(), 1u);
     plug();
     environment.backend->processArrivals();
-    EXPECT_EQ(Global::HidDevList.size(), 2u);
+    EXPECT_EQ(Global::deviceList.size(), 2u);
     environment.simulatedBackend->announceArrival();  // an unrelated device
     const int updates = window.pageUpdates;
     environment.backend->processArrivals();
-    EXPECT_EQ(Global::HidDevList.size(), 2u);
+    EXPECT_EQ(Global::deviceList.size(), 2u);
     EXPECT_EQ(window.pageUpdates, updates + 1) << "a search that finds nothing still updates the pages";
 }
 

@@ -25,14 +25,14 @@ TEST_F(Discovery, TakesOnlyInterfacesWithThePedalIdsAndReportLength) {
         auto unit = std::make_shared<SimulatedUnit>(c.name, 0);
         HidEnvironment environment = HidEnvironment::simulated(0, 0);
         environment.simulatedBackend->plug({"/sim/x", c.vendor, c.product, 65, c.outputLength}, unit);
-        auto device = HidDevice::FindHidDevices(*environment.backend, {});
+        auto device = HidDevice::openNewUnit(*environment.backend, {});
         EXPECT_EQ(device != nullptr, c.taken);
         if (device) {
             EXPECT_TRUE(unit->waitForFrames(1, 5s));
             EXPECT_EQ(unit->receivedFrames()[0][1], CMD_COMSTART) << "the identity request follows at once";
-            HidDevice::StopSignal();
+            HidDevice::stopAllThreads();
             device.reset();
-            HidDevice::ClearStopSignal();
+            HidDevice::clearStopSignal();
         }
     }
 }
@@ -44,8 +44,8 @@ TEST_F(Discovery, FindsUnitsInEnumerationOrderAndNeverTwice) {
     auto second = open();
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(first->DevPath(), HidEnvironment::simulatedPath(1));
-    EXPECT_EQ(second->DevPath(), HidEnvironment::simulatedPath(2));
+    EXPECT_EQ(first->path(), HidEnvironment::simulatedPath(1));
+    EXPECT_EQ(second->path(), HidEnvironment::simulatedPath(2));
     EXPECT_EQ(open(), nullptr);
     EXPECT_EQ(environment.simulatedUnits[0]->connectionCount(), 1u) << "a listed unit is not opened again";
 }

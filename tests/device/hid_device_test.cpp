@@ -30,8 +30,8 @@ TEST_F(HidDeviceTest, SendDataFramesPayloadsBehindReportIdZero) {
     size_t expectedFrames = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        device->SendData(c.payload);
-        device->SendData(std::vector<uint8_t>{0x7E});  // a marker behind it shows what was written
+        device->queueReport(c.payload);
+        device->queueReport(std::vector<uint8_t>{0x7E});  // a marker behind it shows what was written
         expectedFrames += c.sent ? 2 : 1;
         ASSERT_TRUE(unit->waitForFrames(expectedFrames, 5s));
         const auto frames = unit->receivedFrames();
@@ -51,7 +51,7 @@ TEST_F(HidDeviceTest, FramesMoveBothWaysInOrder) {
     auto unit = plug();
     auto device = open();
     for (uint8_t i = 0; i < 100; ++i) {
-        device->SendData(std::vector<uint8_t>{0x40, i});
+        device->queueReport(std::vector<uint8_t>{0x40, i});
     }
     ASSERT_TRUE(unit->waitForFrames(101, 5s));
     const auto frames = unit->receivedFrames();
@@ -78,15 +78,15 @@ TEST_F(HidDeviceTest, ReceiveSignalStaysOnAfterTheFirstReport) {
     unit->setBehaviour(SimulatedUnit::Behaviour::Silent);
     auto device = open();
     std::optional<Payload> payload;
-    EXPECT_FALSE(device->CheckRecvMessage());
-    EXPECT_FALSE(device->GetRecvMessage(payload));
+    EXPECT_FALSE(device->hasReceived());
+    EXPECT_FALSE(device->takeReceived(payload));
     EXPECT_FALSE(payload.has_value());
     unit->sendRaw({16});
-    ASSERT_TRUE(waitUntil([&] { return device->CheckRecvMessage(); }));
-    ASSERT_TRUE(device->GetRecvMessage(payload));
-    EXPECT_FALSE(device->GetRecvMessage(payload));
+    ASSERT_TRUE(waitUntil([&] { return device->hasReceived(); }));
+    ASSERT_TRUE(device->takeReceived(payload));
+    EXPECT_FALSE(device->takeReceived(payload));
     EXPECT_FALSE(payload.has_value());
-    EXPECT_TRUE(device->CheckRecvMessage()) << "the receive event is never cleared";
+    EXPECT_TRUE(device->hasReceived()) << "the receive event is never cleared";
 }
 
 TEST_F(HidDeviceTest, StopSendsTheStopReportAndEndsTheThreadPromptly) {
@@ -95,8 +95,8 @@ TEST_F(HidDeviceTest, StopSendsTheStopReportAndEndsTheThreadPromptly) {
     auto device = open();
     ASSERT_TRUE(unit->waitForFrames(1, 5s));
     const auto start = std::chrono::steady_clock::now();
-    HidDevice::StopSignal();
-    ASSERT_TRUE(device->WaitForThreadEnd(4001ms));
+    HidDevice::stopAllThreads();
+    ASSERT_TRUE(device->waitForThreadEnd(4001ms));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms)
         << "stop wakes the thread instead of letting it sit";
     ASSERT_TRUE(waitUntil([&] { return unit->stopFrameReceived(); }));
@@ -105,7 +105,7 @@ TEST_F(HidDeviceTest, StopSendsTheStopReportAndEndsTheThreadPromptly) {
     for (size_t i = 1; i < stop.size(); ++i) {
         EXPECT_EQ(stop[i], 0);
     }
-    EXPECT_FALSE(device->HasError);
+    EXPECT_FALSE(device->hasError);
 }
 
 TEST_F(HidDeviceTest, StopDoesNotWaitForALongSendQueue) {
@@ -114,11 +114,11 @@ TEST_F(HidDeviceTest, StopDoesNotWaitForALongSendQueue) {
     ASSERT_TRUE(unit->waitForFrames(1, 5s));
     unit->setBehaviour(SimulatedUnit::Behaviour::Stalled);  // every write now takes its full timeout
     for (int i = 0; i < 500; ++i) {
-        device->SendData(std::vector<uint8_t>{3, 0});
+        device->queueReport(std::vector<uint8_t>{3, 0});
     }
     const auto start = std::chrono::steady_clock::now();
-    HidDevice::StopSignal();
-    ASSERT_TRUE(device->WaitForThreadEnd(10s));
+    HidDevice::stopAllThreads();
+    ASSERT_TRUE(device->waitForThreadEnd(10s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "at most the write in progress is waited for";
 }
 
@@ -127,13 +127,13 @@ TEST_F(HidDeviceTest, UnitThatVanishesSetsTheErrorFlagAndGetsNoStopReport) {
     auto device = open();
     ASSERT_EQ(receive(*device, 20).size(), 20u);
     unit->disconnect();
-    ASSERT_TRUE(waitUntil([&] { return device->HasError.load(); }));
-    ASSERT_TRUE(device->WaitForThreadEnd(5s));
+    ASSERT_TRUE(waitUntil([&] { return device->hasError.load(); }));
+    ASSERT_TRUE(device->waitForThreadEnd(5s));
     std::optional<Payload> payload;
-    while (device->GetRecvMessage(payload)) {
+    while (device->takeReceived(payload)) {
     }
     EXPECT_FALSE(payload.has_value());
-    device->SendData(std::vector<uint8_t>{4});  // never hangs the caller
+    device->queueReport(std::vector<uint8_t>{4});  // never hangs the caller
     EXPECT_FALSE(unit->stopFrameReceived());
 }
 
@@ -143,11 +143,11 @@ TEST_F(HidDeviceTest, UnitThatStopsReadingFailsTheWrite) {
     ASSERT_TRUE(unit->waitForFrames(1, 5s));
     unit->setBehaviour(SimulatedUnit::Behaviour::Stalled);
     for (int i = 0; i < 64; ++i) {
-        device->SendData(std::vector<uint8_t>{3, 0});
+        device->queueReport(std::vector<uint8_t>{3, 0});
     }
-    ASSERT_TRUE(waitUntil([&] { return device->HasError.load(); }, 10s))
+    ASSERT_TRUE(waitUntil([&] { return device->hasError.load(); }, 10s))
         << "a write that is not taken within 1000 ms sets the error flag";
-    ASSERT_TRUE(device->WaitForThreadEnd(5s));
+    ASSERT_TRUE(device->waitForThreadEnd(5s));
     EXPECT_FALSE(unit->stopFrameReceived());
 }
 

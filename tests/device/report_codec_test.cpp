@@ -54,9 +54,9 @@ TEST(IdentityReport, DecodesBuildSerialAndDate) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const FirmwareIdentity id = decodeIdentity(c.payload);
-        EXPECT_EQ(id.BuildNum, c.build);
-        EXPECT_EQ(id.SerialNum, c.serial);
-        EXPECT_EQ(id.BuildDate, c.date);
+        EXPECT_EQ(id.buildNumber, c.build);
+        EXPECT_EQ(id.serialNumber, c.serial);
+        EXPECT_EQ(id.buildDate, c.date);
     }
 }
 
@@ -88,7 +88,7 @@ Payload configReport(uint8_t index, uint8_t calcType, std::vector<uint16_t> curv
                              {8, 0x10},
                              {9, 0x27},  // DeadZoneMax 10000
                              {10, 0xE8},
-                             {11, 0x03},  // BreakOutputLimit 1000
+                             {11, 0x03},  // BrakeOutputLimit 1000
                              {12, calcType}});
     for (size_t i = 0; i < curveWords.size(); ++i) {
         p[13 + 2 * i] = static_cast<uint8_t>(curveWords[i] & 0xFF);
@@ -133,12 +133,12 @@ TEST(ConfigurationReport, DecodesSettingsAndOnlyTheParametersOfItsCurveKind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Channel ch = withNonDefaultCurves(0);
-        ComFW_ProecessConfig(ch, c.payload);
+        decodeConfig(ch, c.payload);
         EXPECT_EQ(ch.CalibMin, 16);
         EXPECT_EQ(ch.CalibMax, 65535);
         EXPECT_EQ(ch.DeadZoneMin, 500);
         EXPECT_EQ(ch.DeadZoneMax, 10000);
-        EXPECT_EQ(ch.BreakOutputLimit, 1000);
+        EXPECT_EQ(ch.BrakeOutputLimit, 1000);
         EXPECT_EQ(ch.CalcType, c.calcType);
         EXPECT_EQ(ch.Exponent, c.exponent);
         EXPECT_EQ(ch.OnePointValue, c.onePointValue);
@@ -165,7 +165,7 @@ TEST(ConfigurationReport, EncodesTheChannelByteForByte) {
     linear.CalibMax = 0xFEDC;
     linear.DeadZoneMin = 1;
     linear.DeadZoneMax = 2000;
-    linear.BreakOutputLimit = 750;
+    linear.BrakeOutputLimit = 750;
     Channel exponential = withNonDefaultCurves(2);
     exponential.CalcType = Exponential;
     exponential.Exponent = 767;
@@ -204,7 +204,7 @@ TEST(ConfigurationReport, EncodeThenDecodeGivesTheSameSettings) {
         sent.CalcType = static_cast<CALCTYPE>(kind);
         sent.CalibMin = 100 + kind;
         Channel received(1);
-        ComFW_ProecessConfig(received, payloadFrom(encodeConfig(sent, CMD_LOADCONFIG)));
+        decodeConfig(received, payloadFrom(encodeConfig(sent, CMD_LOADCONFIG)));
         if (kind == Exponential) {
             EXPECT_EQ(received.Exponent, sent.Exponent);
         }

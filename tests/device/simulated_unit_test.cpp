@@ -21,18 +21,18 @@ TEST_F(SimulatedUnitTest, AnswersIdentityAndLoadWithItsSettings) {
     brake.OnePointValue = 321;
     unit->setUnitChannel(brake);
     auto device = open();
-    device->SendData(encodeCommand(CMD_LOADCONFIG));
+    device->queueReport(encodeCommand(CMD_LOADCONFIG));
     const auto replies = receive(*device, 4);
     ASSERT_EQ(replies.size(), 4u);
     const FirmwareIdentity id = decodeIdentity(replies[0]);
-    EXPECT_EQ(id.BuildNum, 23);
-    EXPECT_EQ(id.SerialNum, 0x1A2u);
+    EXPECT_EQ(id.buildNumber, 23);
+    EXPECT_EQ(id.serialNumber, 0x1A2u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(replies[1 + i][0], CMD_LOADCONFIG);
         EXPECT_EQ(replies[1 + i][1], i) << "one report per channel, the throttle's last";
     }
     Channel decoded(1);
-    ComFW_ProecessConfig(decoded, replies[2]);
+    decodeConfig(decoded, replies[2]);
     EXPECT_TRUE(decoded.sameSettings(brake));
 }
 
@@ -41,8 +41,8 @@ TEST_F(SimulatedUnitTest, TakesConfigurationAndAcknowledgesTheStoreCommand) {
     auto device = open();
     Channel throttle(2);
     throttle.DeadZoneMin = 777;
-    device->SendData(encodeConfig(throttle));
-    device->SendData(encodeCommand(CMD_SAVECONFIG));
+    device->queueReport(encodeConfig(throttle));
+    device->queueReport(encodeCommand(CMD_SAVECONFIG));
     const auto replies = receive(*device, 2);
     ASSERT_EQ(replies.size(), 2u);
     EXPECT_EQ(replies[1][0], CMD_SAVECONFIG);
@@ -96,16 +96,16 @@ TEST(SimulatedUnitTrace, AppendsOneLinePerFrameEachWay) {
     ::close(fd);
     ::setenv("TUNEWELL_SIMULATE_TRACE", path, 1);
     {
-        HidDevice::ClearStopSignal();
+        HidDevice::clearStopSignal();
         HidEnvironment environment = HidEnvironment::simulated(1, 0);
         ::unsetenv("TUNEWELL_SIMULATE_TRACE");
-        auto device = HidDevice::FindHidDevices(*environment.backend, {});
-        ASSERT_TRUE(waitUntil([&] { return device->CheckRecvMessage(); }));
-        HidDevice::StopSignal();
+        auto device = HidDevice::openNewUnit(*environment.backend, {});
+        ASSERT_TRUE(waitUntil([&] { return device->hasReceived(); }));
+        HidDevice::stopAllThreads();
         device.reset();
         ASSERT_TRUE(waitUntil([&] { return environment.simulatedUnits[0]->stopFrameReceived(); }));
     }
-    HidDevice::ClearStopSignal();
+    HidDevice::clearStopSignal();
     std::ifstream trace(path);
     std::vector<std::string> lines;
     for (std::string line; std::getline(trace, line);) {

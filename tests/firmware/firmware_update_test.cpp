@@ -34,7 +34,7 @@ std::string refusalText(int errorCode) {
 // The frames that reached the unit after the first `seen`, up to a marker sent behind them, so
 // that "nothing was sent" is known without waiting for silence.
 std::vector<HidFrame> framesSince(SimulatedUnit& unit, HidDevice& device, size_t& seen) {
-    device.SendData(std::vector<uint8_t>{kMarkerCode});
+    device.queueReport(std::vector<uint8_t>{kMarkerCode});
     std::vector<HidFrame> frames;
     size_t marker = 0;
     const bool arrived = waitUntil([&] {
@@ -138,12 +138,12 @@ TEST_F(FirmwareFileTest, RefusesBadImagesWithTheirErrorCodeInOrder) {
     ASSERT_TRUE(device);
     size_t seen = 0;
     framesSince(*unit, *device, seen);  // the identity request
-    device->BuildNum = 23;
+    device->buildNumber = 23;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingMessageSink messages;
-        device->FWData = c.file;
-        EXPECT_EQ(ComFW_SendUpdateStart(*device, messages), c.expectedStartLength.has_value());
+        device->firmwareData = c.file;
+        EXPECT_EQ(announceFirmware(*device, messages), c.expectedStartLength.has_value());
         EXPECT_EQ(messages.texts, std::vector<std::string>{c.expectedMessage});
         const auto sent = framesSince(*unit, *device, seen);
         ASSERT_EQ(sent.size(), c.expectedStartLength ? 1u : 0u);
@@ -161,18 +161,18 @@ TEST_F(FirmwareFileTest, AnnouncesTheImageWithTheChecksumOfTheZeroedField) {
     size_t seen = 0;
     framesSince(*unit, *device, seen);
     const auto file = validFile(100, 7);
-    device->FWData = file;
-    device->FWDataSendPos = 77;
-    device->BuildNum = 21;
+    device->firmwareData = file;
+    device->firmwareSendPosition = 77;
+    device->buildNumber = 21;
     RecordingMessageSink messages;
 
-    ASSERT_TRUE(ComFW_SendUpdateStart(*device, messages));
+    ASSERT_TRUE(announceFirmware(*device, messages));
 
     EXPECT_EQ(messages.captions, std::vector<std::string>{"Update comfirm!"});
     EXPECT_EQ(messages.texts, std::vector<std::string>{confirmText(21, 7)});
     const auto image = imageOf(file);
-    EXPECT_EQ(device->FWData, image);
-    EXPECT_EQ(device->FWDataSendPos, 0);
+    EXPECT_EQ(device->firmwareData, image);
+    EXPECT_EQ(device->firmwareSendPosition, 0);
     const auto sent = framesSince(*unit, *device, seen);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(get32(sent[0], 6), crc32Of(image));
@@ -185,11 +185,11 @@ TEST_F(FirmwareFileTest, AnsweringNoSendsNothing) {
     ASSERT_TRUE(device);
     size_t seen = 0;
     framesSince(*unit, *device, seen);
-    device->FWData = validFile(100);
+    device->firmwareData = validFile(100);
     RecordingMessageSink messages;
     messages.answer = MessageAnswer::No;
 
-    EXPECT_FALSE(ComFW_SendUpdateStart(*device, messages));
+    EXPECT_FALSE(announceFirmware(*device, messages));
     EXPECT_TRUE(framesSince(*unit, *device, seen).empty());
 }
 
@@ -245,11 +245,11 @@ TEST_F(FirmwareFileTest, FileThatCannotBeReadShowsTheSystemsTextAndKeepsTheOldIm
         RecordingMessageSink messages;
         FirmwareTransfer transfer(messages);
         RecordingProgress progress;
-        device->FWData = {1, 2, 3};
+        device->firmwareData = {1, 2, 3};
 
         EXPECT_FALSE(transfer.start(device, c.path, progress));
         EXPECT_EQ(messages.texts, std::vector<std::string>{std::strerror(c.error)});
-        EXPECT_EQ(device->FWData, (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_EQ(device->firmwareData, (std::vector<uint8_t>{1, 2, 3}));
         EXPECT_TRUE(framesSince(*unit, *device, seen).empty());
     }
 }
@@ -259,8 +259,8 @@ TEST_F(FirmwareFileTest, FileThatCannotBeReadShowsTheSystemsTextAndKeepsTheOldIm
 class FirmwareTransferTest : public SimulatedRig {
 protected:
     void TearDown() override {
-        HidDevice::StopSignal();
-        Global::Reset();
+        HidDevice::stopAllThreads();
+        Global::reset();
         SimulatedRig::TearDown();
     }
 
@@ -366,7 +366,7 @@ TEST_F(FirmwareTransferTest, VanishedUnitEndsTheDialogWithTheFailureMessage) {
     EXPECT_EQ(countOf(messages.texts, kFirmwareUnitLostText), 1u);
     EXPECT_EQ(countOf(messages.texts, kFirmwareSentText), 0u);
     EXPECT_EQ(rig.progress.closes, 1);
-    EXPECT_EQ(std::count(Global::HidDevList.begin(), Global::HidDevList.end(), device), 0);
+    EXPECT_EQ(std::count(Global::deviceList.begin(), Global::deviceList.end(), device), 0);
     EXPECT_FALSE(rig.transfer.transferring());
 }
 
@@ -377,7 +377,7 @@ TEST_F(FirmwareTransferTest, UnitLostWhileTheUserConfirmsStartsNoDialog) {
     messages.whileAsking = [&] {
         unit->disconnect();
         EXPECT_TRUE(
-            rig.pumpUntil([&] { return Global::HidDevList.empty() || Global::HidDevList[0] != device; }));
+            rig.pumpUntil([&] { return Global::deviceList.empty() || Global::deviceList[0] != device; }));
     };
 
     EXPECT_FALSE(start(device, validFile(100)));
@@ -437,7 +437,7 @@ TEST_F(FirmwareTransferTest, PositionPastTheEndCompletesWithoutReadingTheImage) 
     auto device = rig.identifiedUnit(0, 23);
     ASSERT_TRUE(device);
     ASSERT_TRUE(start(device, validFile(100)));
-    device->FWDataSendPos = 100 + 1000;
+    device->firmwareSendPosition = 100 + 1000;
 
     unit->sendRaw({CMD_UPDATESTART});
     ASSERT_TRUE(pumpUntilClosed());
@@ -452,7 +452,7 @@ TEST_F(FirmwareTransferTest, BarValueHoldsForImagesOverTwoMegabytes) {
     auto device = rig.identifiedUnit(0, 23);
     ASSERT_TRUE(device);
     ASSERT_TRUE(start(device, validFile(3'000'000)));
-    device->FWDataSendPos = 3'000'000 - 64;
+    device->firmwareSendPosition = 3'000'000 - 64;
 
     unit->sendRaw({CMD_UPDATESTART});
     ASSERT_TRUE(rig.pumpUntil([&] { return !rig.progress.bars.empty(); }));

@@ -25,25 +25,25 @@ struct RecordingProgress : UpdateProgress {
 };
 
 // The main window's share of a firmware transfer: the pump hands it the block requests, and
-// every change of the device list reaches the transfer. Units live in Global::HidDevList.
+// every change of the device list reaches the transfer. Units live in Global::deviceList.
 class TransferRig : public PumpWindow {
 public:
     TransferRig(HidBackend& backend, MessageSink& messages, FirmwareTransfer::Wait wait)
         : transfer(messages, std::move(wait)), pump(backend, *this, messages) {}
 
-    void UpdateProductPages() override {
-        if (!Global::CurrentDevice && !Global::HidDevList.empty()) {
-            Global::CurrentDevice = Global::HidDevList.front();
+    void updateUnitPages() override {
+        if (!Global::currentDevice && !Global::deviceList.empty()) {
+            Global::currentDevice = Global::deviceList.front();
         }
-        transfer.deviceListChanged(Global::HidDevList);
+        transfer.deviceListChanged(Global::deviceList);
     }
-    void UpdateGUIFromChannel(PedalIndex) override {}
-    void RepaintPedal(PedalIndex) override {}
-    void SetFirmwareInfoText(const std::string&) override {}
-    void SetDataRateText(const std::string&) override {}
-    void ProcessUpdate(HidDevice& dev, const Payload& recvBytes) override {
+    void fillPedalEditors(PedalIndex) override {}
+    void repaintPedal(PedalIndex) override {}
+    void setFirmwareInfoText(const std::string&) override {}
+    void setDataRateText(const std::string&) override {}
+    void serveFirmwareBlock(HidDevice& dev, const Payload& recvBytes) override {
         ++requestsSeen;
-        transfer.ProcessUpdate(dev, recvBytes);
+        transfer.serveFirmwareBlock(dev, recvBytes);
     }
 
     // Runs pump passes back to back until `done` holds; false when the bound passed first.
@@ -51,7 +51,7 @@ public:
                    std::chrono::milliseconds bound = std::chrono::seconds(20)) {
         const auto deadline = std::chrono::steady_clock::now() + bound;
         for (;;) {
-            pump.timer_communication_Tick();
+            pump.pumpOnce();
             if (done()) {
                 return true;
             }
@@ -65,9 +65,9 @@ public:
     // The unit at `index` of the device list once it has identified itself.
     std::shared_ptr<HidDevice> identifiedUnit(size_t index, uint16_t buildNum) {
         const bool found = pumpUntil([&] {
-            return Global::HidDevList.size() > index && Global::HidDevList[index]->BuildNum == buildNum;
+            return Global::deviceList.size() > index && Global::deviceList[index]->buildNumber == buildNum;
         });
-        return found ? Global::HidDevList[index] : nullptr;
+        return found ? Global::deviceList[index] : nullptr;
     }
 
     FirmwareTransfer transfer;

@@ -32,16 +32,16 @@ TEST(UpdateProgressForm, IsASmallFixedToolWindowWithoutCloseBox) {
         EXPECT_FALSE(flags.testFlag(hint)) << hint;
     }
 
-    EXPECT_EQ(form.pb_update->geometry(), QRect(12, 12, 426, 23));
-    EXPECT_EQ(form.pb_update->minimum(), 0);
-    EXPECT_EQ(form.pb_update->maximum(), 1000);
-    EXPECT_EQ(form.pb_update->value(), 0);
+    EXPECT_EQ(form.progressBar->geometry(), QRect(12, 12, 426, 23));
+    EXPECT_EQ(form.progressBar->minimum(), 0);
+    EXPECT_EQ(form.progressBar->maximum(), 1000);
+    EXPECT_EQ(form.progressBar->value(), 0);
     ASSERT_TRUE(cancelButton(form));
     EXPECT_EQ(cancelButton(form)->text(), "Cancel");
     EXPECT_EQ(cancelButton(form)->geometry(), QRect(191, 46, 75, 23));
-    EXPECT_EQ(form.lb_byte->text(), "0/0");
-    EXPECT_EQ(form.lb_byte->pos(), QPoint(12, 51));
-    EXPECT_FALSE(form.FormCloseEnable);
+    EXPECT_EQ(form.byteLabel->text(), "0/0");
+    EXPECT_EQ(form.byteLabel->pos(), QPoint(12, 51));
+    EXPECT_FALSE(form.closeAllowed);
 }
 
 TEST(UpdateProgressForm, RefusesEveryCloseTheProgramDidNotAskFor) {
@@ -71,20 +71,20 @@ TEST(UpdateProgressForm, CancelAsksForTheCancelAndCloses) {
     QTest::mouseClick(cancelButton(form), Qt::LeftButton);
 
     EXPECT_EQ(cancelled.count(), 1);
-    EXPECT_TRUE(form.FormCloseEnable);
+    EXPECT_TRUE(form.closeAllowed);
     EXPECT_FALSE(form.isVisible());
 }
 
 TEST(UpdateProgressForm, ShowsBytesAndBarAndSkipsValuesTheBarRefuses) {
     UpdateProgressForm form;
     form.showProgress("32 b /100 b", 320);
-    EXPECT_EQ(form.lb_byte->text(), "32 b /100 b");
-    EXPECT_GE(form.lb_byte->width(), form.lb_byte->sizeHint().width()) << "sized to its text";
-    EXPECT_EQ(form.pb_update->value(), 320);
+    EXPECT_EQ(form.byteLabel->text(), "32 b /100 b");
+    EXPECT_GE(form.byteLabel->width(), form.byteLabel->sizeHint().width()) << "sized to its text";
+    EXPECT_EQ(form.progressBar->value(), 320);
 
     form.showProgress("64 b /100 b", 1001);
-    EXPECT_EQ(form.lb_byte->text(), "64 b /100 b");
-    EXPECT_EQ(form.pb_update->value(), 320);
+    EXPECT_EQ(form.byteLabel->text(), "64 b /100 b");
+    EXPECT_EQ(form.progressBar->value(), 320);
 }
 
 // The main window's glue: the dialog runs modally while the communication timer keeps the
@@ -92,12 +92,12 @@ TEST(UpdateProgressForm, ShowsBytesAndBarAndSkipsValuesTheBarRefuses) {
 class ModalTransferTest : public SimulatedRig {
 protected:
     void TearDown() override {
-        HidDevice::StopSignal();
-        Global::Reset();
+        HidDevice::stopAllThreads();
+        Global::reset();
         SimulatedRig::TearDown();
     }
 
-    // What MainForm::bt_FWUpdate_Click does once the file was chosen; `whileShown` runs in the
+    // What MainForm::updateFirmware does once the file was chosen; `whileShown` runs in the
     // dialog's event loop.
     int runUpdate(const std::shared_ptr<HidDevice>& device,
                   const std::function<void(UpdateProgressForm&)>& whileShown) {
@@ -107,13 +107,12 @@ protected:
         if (!rig.transfer.start(device, onDisk.path(), form)) {
             return -1;
         }
-        QTimer timer_communication;
-        QObject::connect(&timer_communication, &QTimer::timeout,
-                         [&] { rig.pump.timer_communication_Tick(); });
-        timer_communication.start(1);
+        QTimer pumpTimer_;
+        QObject::connect(&pumpTimer_, &QTimer::timeout, [&] { rig.pump.pumpOnce(); });
+        pumpTimer_.start(1);
         QTimer::singleShot(0, &form, [&] { whileShown(form); });
         const int result = form.exec();
-        labelAtEnd = form.lb_byte->text();
+        labelAtEnd = form.byteLabel->text();
         return result;
     }
 

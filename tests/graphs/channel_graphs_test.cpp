@@ -21,7 +21,7 @@ const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
 const QColor kUntouched(0, 0, 0, 0);
 
-// What the translucent CoverBlack leaves of the colour below it.
+// What the translucent coverBlack leaves of the colour below it.
 QColor shaded(const QColor& below, int layers = 1) {
     double keep = 1.0;
     for (int i = 0; i < layers; ++i) {
@@ -78,7 +78,7 @@ struct DeadZonePixelCase {
     std::vector<ColumnProbe> probes;
 };
 
-TEST(PaintDeadZone, BarEndsAndShadingsLieOnTheirColumns) {
+TEST(paintDeadZone, BarEndsAndShadingsLieOnTheirColumns) {
     const DeadZonePixelCase cases[] = {
         {"defaults: grey only", [](Channel&) {}, {{0, kGray}, {375, kGray}}},
         {"raw half way", [](Channel& c) { c.ChannelValue = 32768; }, {{187, kLightBlue}, {188, kGray}}},
@@ -114,7 +114,7 @@ TEST(PaintDeadZone, BarEndsAndShadingsLieOnTheirColumns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage image = render(PaintDeadZone, channelWith(c.setup), kDeadZoneBox);
+        const QImage image = render(paintDeadZone, channelWith(c.setup), kDeadZoneBox);
         for (const int row : {0, 26}) {  // above and below the text
             for (const auto& probe : c.probes) {
                 EXPECT_TRUE(colourAt(image, probe.x, row, probe.colour));
@@ -135,11 +135,11 @@ QRect inkBounds(const QImage& image) {
     return bounds;
 }
 
-TEST(PaintDeadZone, TextIsCentredWithItsTopAtRowTwo) {
+TEST(paintDeadZone, TextIsCentredWithItsTopAtRowTwo) {
     Channel c(0);
     c.ChannelValueDeadZone = 32768;
     c.ChannelValue = 65535;  // a full bar: the text stays black on blue
-    const QImage image = render(PaintDeadZone, c, kDeadZoneBox);
+    const QImage image = render(paintDeadZone, c, kDeadZoneBox);
     const QRect ink = inkBounds(image);
     ASSERT_FALSE(ink.isNull()) << "no text drawn";
 
@@ -164,13 +164,13 @@ struct BarPixelCase {
     int lastFilled;  // -1: nothing filled
 };
 
-TEST(PaintInput, FillsFromTheLeftUpToTheReading) {
+TEST(paintInput, FillsFromTheLeftUpToTheReading) {
     const BarPixelCase cases[] = {{0, -1}, {328, 0}, {32768, 99}, {65535, 199}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reading);
         Channel ch(0);
         ch.ChannelValueDeadZone = c.reading;
-        const QImage image = render(PaintInput, ch, kInputBox);
+        const QImage image = render(paintInput, ch, kInputBox);
         for (const int row : {0, 24}) {
             if (c.lastFilled >= 0) {
                 EXPECT_TRUE(colourAt(image, 0, row, kLightBlue));
@@ -184,7 +184,7 @@ TEST(PaintInput, FillsFromTheLeftUpToTheReading) {
     }
 }
 
-TEST(PaintOutput, RisesFromTheBottomUpToTheOutput) {
+TEST(paintOutput, RisesFromTheBottomUpToTheOutput) {
     struct Case {
         int reading;
         int firstFilled;
@@ -200,7 +200,7 @@ TEST(PaintOutput, RisesFromTheBottomUpToTheOutput) {
         SCOPED_TRACE(c.reading);
         Channel ch(0);
         ch.ChannelValueCalculated = c.reading;
-        const QImage image = render(PaintOutput, ch, kOutputBox);
+        const QImage image = render(paintOutput, ch, kOutputBox);
         for (const int column : {0, 28}) {
             EXPECT_TRUE(colourAt(image, column, c.firstFilled, kLightBlue));
             EXPECT_TRUE(colourAt(image, column, c.lastFilled, kLightBlue));
@@ -244,8 +244,8 @@ TEST(BorderedBoxes, EmptyAndFullBarsFillNoneOrAllOfTheClientArea) {
         int32_t Channel::*reading;
     };
     const Case cases[] = {
-        {"output", PaintOutput, kOutputBox, &Channel::ChannelValueCalculated},
-        {"input", PaintInput, kInputBox, &Channel::ChannelValueDeadZone},
+        {"output", paintOutput, kOutputBox, &Channel::ChannelValueCalculated},
+        {"input", paintInput, kInputBox, &Channel::ChannelValueDeadZone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,7 +261,7 @@ TEST(BorderedBoxes, EmptyAndFullBarsFillNoneOrAllOfTheClientArea) {
 TEST(BorderedBoxes, DeadZoneTextIsCentredInTheClientArea) {
     Channel c(0);
     c.ChannelValue = 65535;
-    const QImage client = renderClientArea(PaintDeadZone, c, kDeadZoneBox);
+    const QImage client = renderClientArea(paintDeadZone, c, kDeadZoneBox);
     const QRect ink = inkBounds(client);
     EXPECT_NEAR((ink.left() + ink.right() + 1) / 2.0, client.width() / 2.0, 3.0);
 }
@@ -275,8 +275,8 @@ int tickLength(int i) {
     return i % 5 == 0 ? 10 : 5;
 }
 
-TEST(PaintAdjustment, FrameAndTicksAreTheOnlyInkOutsideThePlot) {
-    const QImage image = render(PaintAdjustment, Channel(0), kPlotBox, kWhite);
+TEST(paintAdjustment, FrameAndTicksAreTheOnlyInkOutsideThePlot) {
+    const QImage image = render(paintAdjustment, Channel(0), kPlotBox, kWhite);
     // The outline runs from x = 10 to 209 and from y = 0 to 198.
     for (int y = 0; y <= 198; ++y) {
         EXPECT_TRUE(colourAt(image, 10, y, kBlack));
@@ -324,10 +324,10 @@ struct CurveCase {
     std::vector<QPoint> blankPixels;  // away from the curve, in plot coordinates
 };
 
-TEST(PaintAdjustment, CurveRunsThroughEverySegmentItsGeometryGives) {
+TEST(paintAdjustment, CurveRunsThroughEverySegmentItsGeometryGives) {
     const CurveCase cases[] = {
         {"linear", [](Channel&) {}, {{150, 150}, {50, 50}}},
-        {"linear at half limit", [](Channel& c) { c.BreakOutputLimit = 500; }, {{150, 48}, {20, 150}}},
+        {"linear at half limit", [](Channel& c) { c.BrakeOutputLimit = 500; }, {{150, 48}, {20, 150}}},
         {"exponential p = 2",
          [](Channel& c) {
              c.CalcType = Exponential;
@@ -357,7 +357,7 @@ TEST(PaintAdjustment, CurveRunsThroughEverySegmentItsGeometryGives) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Channel channel = channelWith(c.setup);
-        const QImage image = render(PaintAdjustment, channel, kPlotBox, kWhite);
+        const QImage image = render(paintAdjustment, channel, kPlotBox, kWhite);
         int probed = 0;
         for (const PlotMark& m : adjustmentPlot(channel, kPlotBox).marks) {
             const QPoint middle = ((QPointF(m.from) + QPointF(m.to)) / 2).toPoint();
@@ -374,13 +374,13 @@ TEST(PaintAdjustment, CurveRunsThroughEverySegmentItsGeometryGives) {
     }
 }
 
-TEST(PaintAdjustment, DotsMarkThePointsAndTheSelectedOneStandsOut) {
+TEST(paintAdjustment, DotsMarkThePointsAndTheSelectedOneStandsOut) {
     Channel c(0);
     c.CalcType = MultiPoint;
     c.selected = 4;
     c.ChannelValueDeadZone = 39520;    // live position at column 120
     c.ChannelValueCalculated = 45676;  // and row 60, away from the probed dots
-    const QImage image = render(PaintAdjustment, c, kPlotBox, kWhite);
+    const QImage image = render(paintAdjustment, c, kPlotBox, kWhite);
     // A dot is centred on its point's pixel and covers it and its neighbours in full.
     const std::pair<QPoint, QColor> probes[] = {
         {{39, 158}, kLightBlue},      {{38, 157}, kLightBlue}, {{99, 99}, kLightBlueSelect},
@@ -392,11 +392,11 @@ TEST(PaintAdjustment, DotsMarkThePointsAndTheSelectedOneStandsOut) {
     }
 }
 
-TEST(PaintAdjustment, LivePositionCrossesOverTheCurve) {
+TEST(paintAdjustment, LivePositionCrossesOverTheCurve) {
     Channel c(0);
     c.ChannelValueDeadZone = 32768;    // column 99
     c.ChannelValueCalculated = 16384;  // row 149
-    const QImage image = render(PaintAdjustment, c, kPlotBox, kWhite);
+    const QImage image = render(paintAdjustment, c, kPlotBox, kWhite);
     // 2 pixels wide, centred on the pixel: full on it, half on each side.
     const QColor half((kGray.red() + 255) / 2, (kGray.green() + 255) / 2, (kGray.blue() + 255) / 2);
     const std::pair<QPoint, QColor> probes[] = {
@@ -447,11 +447,11 @@ std::vector<std::pair<const char*, ChannelSetup>> outOfRangeStates() {
          }},
         {"dead zones past 100 %", [](Channel& c) { c.DeadZoneMin = c.DeadZoneMax = 30000; }},
         {"negative dead zones", [](Channel& c) { c.DeadZoneMin = c.DeadZoneMax = -30000; }},
-        {"limit above 1000", [](Channel& c) { c.BreakOutputLimit = 65535; }},
-        {"negative limit", [](Channel& c) { c.BreakOutputLimit = -1000; }},
+        {"limit above 1000", [](Channel& c) { c.BrakeOutputLimit = 65535; }},
+        {"negative limit", [](Channel& c) { c.BrakeOutputLimit = -1000; }},
         {"largest limit, exponential",
          [](Channel& c) {
-             c.BreakOutputLimit = INT32_MAX;
+             c.BrakeOutputLimit = INT32_MAX;
              c.CalcType = Exponential;
          }},
         {"CalcType 7", [](Channel& c) { c.CalcType = static_cast<CALCTYPE>(7); }},
@@ -475,7 +475,7 @@ std::vector<std::pair<const char*, ChannelSetup>> outOfRangeStates() {
          [](Channel& c) {
              c.CalcType = Exponential;
              c.Exponent = INT32_MAX;
-             c.BreakOutputLimit = 0;
+             c.BrakeOutputLimit = 0;
          }},
         {"smallest exponent",
          [](Channel& c) {
@@ -487,7 +487,7 @@ std::vector<std::pair<const char*, ChannelSetup>> outOfRangeStates() {
              c.CalcType = OnePoint;
              c.OnePointOffset = INT32_MAX;
              c.OnePointValue = INT32_MIN;
-             c.BreakOutputLimit = INT32_MAX;
+             c.BrakeOutputLimit = INT32_MAX;
          }},
         {"one point negative",
          [](Channel& c) {
@@ -499,7 +499,7 @@ std::vector<std::pair<const char*, ChannelSetup>> outOfRangeStates() {
          [](Channel& c) {
              c.CalcType = MultiPoint;
              c.MultiPointArray = {INT32_MAX, INT32_MIN, 0, INT32_MAX, -1, 1001, INT32_MIN, 65535, INT32_MAX};
-             c.BreakOutputLimit = INT32_MAX;
+             c.BrakeOutputLimit = INT32_MAX;
          }},
         {"selected past the last point",
          [](Channel& c) {
@@ -515,10 +515,10 @@ std::vector<std::pair<const char*, ChannelSetup>> outOfRangeStates() {
 }
 
 const std::pair<const char*, PaintFunction> kGraphs[] = {
-    {"dead zone", PaintDeadZone},
-    {"input", PaintInput},
-    {"output", PaintOutput},
-    {"adjustment", PaintAdjustment},
+    {"dead zone", paintDeadZone},
+    {"input", paintInput},
+    {"output", paintOutput},
+    {"adjustment", paintAdjustment},
 };
 
 TEST(OutOfRange, NothingIsPaintedOutsideTheBox) {
@@ -564,7 +564,7 @@ TEST(OutOfRange, BoxesNoScreenCouldHoldDrawNothing) {
 TEST(OutOfRange, CurveStaysInsideThePlotFrame) {
     // Outside the frame's inside, every state leaves exactly the frame and ticks of an empty plot.
     const QImage empty =
-        render(PaintAdjustment, channelWith([](Channel& c) { c.CalcType = static_cast<CALCTYPE>(7); }),
+        render(paintAdjustment, channelWith([](Channel& c) { c.CalcType = static_cast<CALCTYPE>(7); }),
                kPlotBox, kWhite);
     const QRect inside(11, 1, 198, 197);
     std::vector<std::pair<const char*, ChannelSetup>> states = outOfRangeStates();
@@ -572,10 +572,10 @@ TEST(OutOfRange, CurveStaysInsideThePlotFrame) {
                           c.ChannelValueDeadZone = 65535;
                           c.ChannelValueCalculated = 65535;
                       }});
-    states.push_back({"limit twice full", [](Channel& c) { c.BreakOutputLimit = 2000; }});
+    states.push_back({"limit twice full", [](Channel& c) { c.BrakeOutputLimit = 2000; }});
     for (const auto& [stateName, setup] : states) {
         SCOPED_TRACE(stateName);
-        const QImage image = render(PaintAdjustment, channelWith(setup), kPlotBox, kWhite);
+        const QImage image = render(paintAdjustment, channelWith(setup), kPlotBox, kWhite);
         int differing = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {

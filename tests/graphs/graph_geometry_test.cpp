@@ -206,7 +206,7 @@ TEST(AdjustmentPlot, OutputLimitMovesTheEndPointOfEveryCurve) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << ", limit " << l.limit);
             Channel c(0);
             c.CalcType = kind;
-            c.BreakOutputLimit = l.limit;
+            c.BrakeOutputLimit = l.limit;
             const std::vector<QPoint> dots = dotCentres(adjustmentPlot(c, kPlotBox), Kind::Dot);
             ASSERT_GE(dots.size(), 2u);
             EXPECT_EQ(dots[dots.size() - 2], QPoint(0, 198));
@@ -220,7 +220,7 @@ TEST(AdjustmentPlot, ZeroLimitLaysEveryCurveOnTheBottomLine) {
         SCOPED_TRACE(kind);
         Channel c(0);
         c.CalcType = kind;
-        c.BreakOutputLimit = 0;
+        c.BrakeOutputLimit = 0;
         c.Exponent = kExponentZero - 10000;
         for (const PlotMark& m : marksOfKind(adjustmentPlot(c, kPlotBox), Kind::CurveLine)) {
             EXPECT_EQ(m.from.y(), 198) << "at x = " << m.from.x();
@@ -268,7 +268,7 @@ TEST(AdjustmentPlot, ExponentialCurvesMatchTheirWorkedOutPoints) {
         Channel c(0);
         c.CalcType = Exponential;
         c.Exponent = key.first;
-        c.BreakOutputLimit = key.second;
+        c.BrakeOutputLimit = key.second;
         std::vector<QPoint> line = curvePolyline(adjustmentPlot(c, kPlotBox));
         ASSERT_FALSE(line.empty());
         line.erase(line.begin());  // S
@@ -295,7 +295,7 @@ TEST(AdjustmentPlot, OnePointBendsAtItsPointAndHighlightsIt) {
         ch.CalcType = OnePoint;
         ch.OnePointOffset = c.offset;
         ch.OnePointValue = c.value;
-        ch.BreakOutputLimit = c.limit;
+        ch.BrakeOutputLimit = c.limit;
         const AdjustmentPlot plot = adjustmentPlot(ch, kPlotBox);
         const QPoint end = dotCentres(plot, Kind::Dot).back();
         const std::vector<PlotMark> lines = marksOfKind(plot, Kind::CurveLine);
@@ -340,7 +340,7 @@ TEST(AdjustmentPlot, MultiPointPutsNineDotsOnTheirPoints) {
         Channel ch(0);
         ch.CalcType = MultiPoint;
         ch.MultiPointArray = c.entries;
-        ch.BreakOutputLimit = c.limit;
+        ch.BrakeOutputLimit = c.limit;
         const AdjustmentPlot plot = adjustmentPlot(ch, kPlotBox);
         std::vector<QPoint> expectedLine = {{0, 198}};
         expectedLine.insert(expectedLine.end(), c.dots.begin(), c.dots.end());

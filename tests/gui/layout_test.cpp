@@ -206,14 +206,14 @@ TEST_F(MainFormLayout, EveryControlHasItsMemberAndName) {
     const std::map<QString, QWidget*> members = {
         {"bt_showactualconfig", ui_.bt_showactualconfig},
         {"bt_keys", ui_.bt_keys},
-        {"label1", ui_.label1},
+        {"label1", ui_.dataRateLabel},
         {"bt_refdev", ui_.bt_refdev},
         {"tc_Family", ui_.tc_Family},
-        {"tabPage1", ui_.tabPage1},
+        {"tabPage1", ui_.familyPage},
         {"tc_Product", ui_.tc_Product},
         {"tp_Product", ui_.tp_Product},
         {"pb_logo", ui_.pb_logo},
-        {"label10", ui_.label10},
+        {"label10", ui_.connectHint},
         {"bt_LoadPedal", ui_.bt_LoadPedal},
         {"bt_SavePedal", ui_.bt_SavePedal},
         {"bt_LoadFile", ui_.bt_LoadFile},
@@ -230,8 +230,8 @@ TEST_F(MainFormLayout, EveryControlHasItsMemberAndName) {
         {"bt_Clutch_PressHit", ui_.bt_Clutch_PressHit},
         {"nud_Clutch_startdead", ui_.nud_Clutch_startdead},
         {"nud_Clutch_enddead", ui_.nud_Clutch_enddead},
-        {"label6", ui_.label6},
-        {"label5", ui_.label5},
+        {"label6", ui_.clutchStartDeadZoneLabel},
+        {"label5", ui_.clutchEndDeadZoneLabel},
         {"gb_Clutch_Adjustment", ui_.gb_Clutch_Adjustment},
         {"rb_Clutch_Linear", ui_.rb_Clutch_Linear},
         {"rb_Clutch_Exponential", ui_.rb_Clutch_Exponential},
@@ -277,8 +277,8 @@ TEST_F(MainFormLayout, EveryControlHasItsMemberAndName) {
         {"bt_Throttle_PressHit", ui_.bt_Throttle_PressHit},
         {"nud_Throttle_startdead", ui_.nud_Throttle_startdead},
         {"nud_Throttle_enddead", ui_.nud_Throttle_enddead},
-        {"label9", ui_.label9},
-        {"label8", ui_.label8},
+        {"label9", ui_.throttleStartDeadZoneLabel},
+        {"label8", ui_.throttleEndDeadZoneLabel},
         {"gb_Throttle_Adjustment", ui_.gb_Throttle_Adjustment},
         {"rb_Throttle_Linear", ui_.rb_Throttle_Linear},
         {"rb_Throttle_Exponential", ui_.rb_Throttle_Exponential},
@@ -308,9 +308,9 @@ TEST_F(MainFormLayout, EveryControlHasItsMemberAndName) {
 
 TEST_F(MainFormLayout, TabPagesAndStartState) {
     EXPECT_TRUE(ui_.tc_Family->isHidden());
-    EXPECT_FALSE(ui_.label10->isHidden());
+    EXPECT_FALSE(ui_.connectHint->isHidden());
     ASSERT_EQ(ui_.tc_Family->count(), 1);
-    EXPECT_EQ(ui_.tc_Family->widget(0), ui_.tabPage1);
+    EXPECT_EQ(ui_.tc_Family->widget(0), ui_.familyPage);
     EXPECT_EQ(ui_.tc_Family->tabText(0), "Pedal Unit");
     ASSERT_EQ(ui_.tc_Product->count(), 1);
     EXPECT_EQ(ui_.tc_Product->widget(0), ui_.tp_Product);
@@ -322,7 +322,7 @@ TEST_F(MainFormLayout, TabPagesAndStartState) {
 }
 
 TEST_F(MainFormLayout, ConnectLabelIsBoldAndLarge) {
-    const QFont font = ui_.label10->font();
+    const QFont font = ui_.connectHint->font();
     EXPECT_TRUE(font.bold());
     EXPECT_DOUBLE_EQ(font.pointSizeF(), 15.75);
     EXPECT_DOUBLE_EQ(form_->font().pointSizeF(), 8.25);
@@ -330,8 +330,8 @@ TEST_F(MainFormLayout, ConnectLabelIsBoldAndLarge) {
 
 // Pages are a page's own business; the window decides only what is above what.
 TEST_F(MainFormLayout, WindowControlsAreStackedAsListed) {
-    const QWidget* const topDown[] = {ui_.bt_showactualconfig, ui_.bt_keys, ui_.label1, ui_.bt_refdev,
-                                      ui_.tc_Family,           ui_.pb_logo, ui_.label10};
+    const QWidget* const topDown[] = {ui_.bt_showactualconfig, ui_.bt_keys, ui_.dataRateLabel, ui_.bt_refdev,
+                                      ui_.tc_Family,           ui_.pb_logo, ui_.connectHint};
     const QObjectList& bottomUp = form_->children();
     for (size_t i = 1; i < std::size(topDown); ++i) {
         SCOPED_TRACE(topDown[i]->objectName().toStdString());
@@ -349,8 +349,8 @@ TEST_F(MainFormLayout, NoSiblingsOverlapButTheTabControlOverTheConnectLabel) {
             for (size_t j = i + 1; j < siblings.size(); ++j) {
                 const QWidget* a = siblings[i];
                 const QWidget* b = siblings[j];
-                const bool expected =
-                    (a == ui_.tc_Family && b == ui_.label10) || (a == ui_.label10 && b == ui_.tc_Family);
+                const bool expected = (a == ui_.tc_Family && b == ui_.connectHint) ||
+                                      (a == ui_.connectHint && b == ui_.tc_Family);
                 EXPECT_EQ(a->geometry().intersects(b->geometry()), expected)
                     << a->objectName().toStdString() << " and " << b->objectName().toStdString();
             }
@@ -374,8 +374,8 @@ TEST_F(MainFormLayout, ButtonTextsFitTheirButtons) {
 }
 
 TEST_F(MainFormLayout, TextSizedControlsStayInsideTheirParents) {
-    ui_.label1->setText("Data per second: 1000");
-    ui_.label1->adjustSize();
+    ui_.dataRateLabel->setText("Data per second: 1000");
+    ui_.dataRateLabel->adjustSize();
     for (QWidget* control : namedControls()) {
         if (qobject_cast<QLabel*>(control) == nullptr && qobject_cast<QRadioButton*>(control) == nullptr) {
             continue;
@@ -424,7 +424,7 @@ TEST_F(MainFormLayout, ConnectedPageFitsInsideTheWindow) {
             << onWindow.x() << "," << onWindow.y() << " " << onWindow.width() << "x" << onWindow.height();
     }
     // A page lies 22 pixels below its tab control's top.
-    EXPECT_EQ(ui_.tabPage1->mapTo(ui_.tc_Family, QPoint(0, 0)).y(), 22);
+    EXPECT_EQ(ui_.familyPage->mapTo(ui_.tc_Family, QPoint(0, 0)).y(), 22);
     EXPECT_EQ(ui_.tp_Product->mapTo(ui_.tc_Product, QPoint(0, 0)).y(), 22);
 }
 

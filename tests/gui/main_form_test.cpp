@@ -20,7 +20,7 @@ class MainFormTest : public SimulatedRig {
 protected:
     void SetUp() override {
         SimulatedRig::SetUp();
-        Global::Reset();
+        Global::reset();
     }
     void TearDown() override {
         form.reset();
@@ -40,18 +40,19 @@ protected:
         return waitUntil(
             [&] {
                 QApplication::processEvents();
-                form->pump().timer_communication_Tick();
+                form->pump().pumpOnce();
                 return condition();
             },
             bound);
     }
 
     bool allConfigured() {
-        return !Global::HidDevList.empty() &&
+        return !Global::deviceList.empty() &&
                std::all_of(environment.simulatedUnits.begin(), environment.simulatedUnits.end(),
                            [](const auto& u) { return u->receivedFrames().size() >= 2; }) &&
-               std::all_of(Global::HidDevList.begin(), Global::HidDevList.end(), [](const auto& d) {
-                   return d->BuildNum == 23 && d->SettingsReceived == std::array<bool, 3>{true, true, true};
+               std::all_of(Global::deviceList.begin(), Global::deviceList.end(), [](const auto& d) {
+                   return d->buildNumber == 23 &&
+                          d->settingsReceived == std::array<bool, 3>{true, true, true};
                });
     }
 
@@ -60,8 +61,8 @@ protected:
         const auto number = static_cast<size_t>(
             std::find_if(units.begin(), units.end(), [&](const auto& u) { return u.get() == &unit; }) -
             units.begin() + 1);
-        for (const auto& dev : Global::HidDevList) {
-            if (dev->DevPath() == HidEnvironment::simulatedPath(number)) {
+        for (const auto& dev : Global::deviceList) {
+            if (dev->path() == HidEnvironment::simulatedPath(number)) {
                 return *dev;
             }
         }
@@ -72,11 +73,11 @@ protected:
     // their order, so everything sent before it has arrived too. Returns the frame count after it.
     size_t mark(SimulatedUnit& unit) {
         const uint8_t id = ++markers_;
-        deviceOf(unit).SendData(std::vector<uint8_t>{kMarker, id});
+        deviceOf(unit).queueReport(std::vector<uint8_t>{kMarker, id});
         size_t end = 0;
         EXPECT_TRUE(waitUntil([&] {
             QApplication::processEvents();
-            form->pump().timer_communication_Tick();
+            form->pump().pumpOnce();
             const auto frames = unit.receivedFrames();
             for (size_t i = frames.size(); i-- > 0;) {
                 if (frames[i][1] == kMarker && frames[i][2] == id) {
@@ -110,12 +111,12 @@ protected:
 
 TEST_F(MainFormTest, ShowsTheConnectHintWhileNoUnitIsConnected) {
     MainForm& f = start(0);
-    f.pump().timer_communication_Tick();
+    f.pump().pumpOnce();
     EXPECT_TRUE(f.ui.tc_Family->isHidden());
-    EXPECT_FALSE(f.ui.label10->isHidden());
-    EXPECT_EQ(f.ui.label10->text(), "Please connect a Quorvane device to computer.");
+    EXPECT_FALSE(f.ui.connectHint->isHidden());
+    EXPECT_EQ(f.ui.connectHint->text(), "Please connect a Quorvane device to computer.");
     EXPECT_EQ(f.windowTitle(), "Quorvane - Tunewell - v2.0");
-    EXPECT_EQ(Global::CurrentDevice, nullptr);
+    EXPECT_EQ(Global::currentDevice, nullptr);
 }
 
 TEST_F(MainFormTest, OnePagePerUnitAndTheEditorsFollowTheSelectedPage) {
@@ -124,16 +125,16 @@ TEST_F(MainFormTest, OnePagePerUnitAndTheEditorsFollowTheSelectedPage) {
     clutch.DeadZoneMin = 1250;
     environment.simulatedUnits[1]->setUnitChannel(clutch);
     ASSERT_TRUE(pumpUntil(
-        [&] { return allConfigured() && Global::HidDevList[1]->ClutchChannel.DeadZoneMin == 1250; }));
+        [&] { return allConfigured() && Global::deviceList[1]->clutchChannel.DeadZoneMin == 1250; }));
     ASSERT_EQ(f.ui.tc_Product->count(), 2);
     EXPECT_EQ(f.ui.tc_Product->tabText(0), "Korvix #1");
     EXPECT_EQ(f.ui.tc_Product->tabText(1), "Korvix #2");
     EXPECT_FALSE(f.ui.tc_Family->isHidden());
-    EXPECT_EQ(Global::CurrentDevice, Global::HidDevList[0]);
+    EXPECT_EQ(Global::currentDevice, Global::deviceList[0]);
     EXPECT_DOUBLE_EQ(f.ui.nud_Clutch_startdead->value(), 0.0);
 
     f.ui.tc_Product->setCurrentIndex(1);
-    EXPECT_EQ(Global::CurrentDevice, Global::HidDevList[1]);
+    EXPECT_EQ(Global::currentDevice, Global::deviceList[1]);
     EXPECT_DOUBLE_EQ(f.ui.nud_Clutch_startdead->value(), 12.5);
     EXPECT_EQ(f.ui.gb_Clutch->parentWidget(), f.ui.tc_Product->widget(1));
 }
@@ -146,13 +147,13 @@ TEST_F(MainFormTest, SwitchingPagesSendsEachUnitOnlyTheValuesItHad) {
         brake.MultiPointArray = {53, 7, 300 + u, 400, 555, 600, 700, 800, 999};
         brake.DeadZoneMin = 53;
         brake.DeadZoneMax = 7 + u;
-        brake.BreakOutputLimit = 507;
+        brake.BrakeOutputLimit = 507;
         brake.Exponent = 32800 + u;
         environment.simulatedUnits[u]->setUnitChannel(brake);
     }
     ASSERT_TRUE(pumpUntil([&] {
-        return allConfigured() && Global::HidDevList[0]->BreakChannel.MultiPointArray[2] == 300 &&
-               Global::HidDevList[1]->BreakChannel.MultiPointArray[2] == 301;
+        return allConfigured() && Global::deviceList[0]->brakeChannel.MultiPointArray[2] == 300 &&
+               Global::deviceList[1]->brakeChannel.MultiPointArray[2] == 301;
     }));
     for (int round = 0; round < 3; ++round) {
         f.ui.tc_Product->setCurrentIndex(1);
@@ -169,10 +170,10 @@ TEST_F(MainFormTest, SwitchingPagesSendsEachUnitOnlyTheValuesItHad) {
             Payload payload;
             std::copy(frame.begin() + 1, frame.end(), payload.begin());
             Channel had = environment.simulatedUnits[u]->unitChannel(frame[2]);
-            ComFW_ProecessConfig(sent, payload);
+            decodeConfig(sent, payload);
             EXPECT_EQ(sent.DeadZoneMin, had.DeadZoneMin);
             EXPECT_EQ(sent.DeadZoneMax, had.DeadZoneMax);
-            EXPECT_EQ(sent.BreakOutputLimit, had.BreakOutputLimit);
+            EXPECT_EQ(sent.BrakeOutputLimit, had.BrakeOutputLimit);
         }
         const Channel after = environment.simulatedUnits[u]->unitChannel(1);
         EXPECT_EQ(after.Exponent, 32800 + u);
@@ -232,10 +233,10 @@ TEST_F(MainFormTest, EveryEditorWritesItsFieldAndSendsTheChannel) {
         {"maximum brake force 80", [](MainForm& f) { f.ui.nud_Break_enddead->setValue(80); }, 1,
          [](Channel& c) { c.DeadZoneMax = 2000; }},
         {"output limit 50.7", [](MainForm& f) { f.ui.nud_Break_outputlimit->setValue(50.7); }, 1,
-         [](Channel& c) { c.BreakOutputLimit = 507; }},
+         [](Channel& c) { c.BrakeOutputLimit = 507; }},
         {"output limit beyond the range is clamped",
          [](MainForm& f) { f.ui.nud_Break_outputlimit->setValue(250); }, 1,
-         [](Channel& c) { c.BreakOutputLimit = 1000; }},
+         [](Channel& c) { c.BrakeOutputLimit = 1000; }},
         {"exponential curve", [](MainForm& f) { f.ui.rb_Clutch_Exponential->setChecked(true); }, 0,
          [](Channel& c) { c.CalcType = Exponential; }},
         {"exponent -10.0", [](MainForm& f) { f.ui.nup_Clutch_ExpValue->setValue(-10); }, 0,
@@ -258,7 +259,7 @@ TEST_F(MainFormTest, EveryEditorWritesItsFieldAndSendsTheChannel) {
     MainForm& f = start(1);
     auto& unit = *environment.simulatedUnits[0];
     ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
-    HidDevice& dev = *Global::CurrentDevice;
+    HidDevice& dev = *Global::currentDevice;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Channel expected = dev.channel(c.channel);
@@ -289,7 +290,7 @@ TEST_F(MainFormTest, EveryFieldValueSurvivesBeingShownInItsBox) {
         {"start dead zone", 0, 0, 10000, [](Channel& c) -> int32_t& { return c.DeadZoneMin; }},
         {"end dead zone", 2, 0, 10000, [](Channel& c) -> int32_t& { return c.DeadZoneMax; }},
         {"maximum brake force", 1, 0, 10000, [](Channel& c) -> int32_t& { return c.DeadZoneMax; }},
-        {"output limit", 1, 0, 1000, [](Channel& c) -> int32_t& { return c.BreakOutputLimit; }},
+        {"output limit", 1, 0, 1000, [](Channel& c) -> int32_t& { return c.BrakeOutputLimit; }},
         {"exponent", 0, 767, 64767, [](Channel& c) -> int32_t& { return c.Exponent; }},
         {"one-point output", 1, 10, 990, [](Channel& c) -> int32_t& { return c.OnePointValue; }},
         {"one-point input", 2, 10, 990, [](Channel& c) -> int32_t& { return c.OnePointOffset; }},
@@ -297,14 +298,14 @@ TEST_F(MainFormTest, EveryFieldValueSurvivesBeingShownInItsBox) {
     };
     MainForm& f = start(1);
     ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
-    HidDevice& dev = *Global::CurrentDevice;
+    HidDevice& dev = *Global::currentDevice;
     for (const auto& field : fields) {
         SCOPED_TRACE(field.name);
         Channel& channel = dev.channel(field.pedal);
         int failures = 0;
         for (int32_t value = field.first; value <= field.last && failures < 5; ++value) {
             field.field(channel) = value;
-            f.UpdateGUIFromChannel(static_cast<PedalIndex>(field.pedal));
+            f.fillPedalEditors(static_cast<PedalIndex>(field.pedal));
             if (field.field(channel) != value) {
                 ADD_FAILURE() << value << " came back as " << field.field(channel);
                 ++failures;
@@ -317,23 +318,23 @@ TEST_F(MainFormTest, LoadingASettingsFileAppliesAndSendsItsValues) {
     MainForm& f = start(1);
     auto& unit = *environment.simulatedUnits[0];
     ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
-    HidDevice& dev = *Global::CurrentDevice;
-    dev.BreakChannel.CalcType = OnePoint;
-    dev.BreakChannel.OnePointValue = 507;
-    dev.ClutchChannel.DeadZoneMin = 53;
+    HidDevice& dev = *Global::currentDevice;
+    dev.brakeChannel.CalcType = OnePoint;
+    dev.brakeChannel.OnePointValue = 507;
+    dev.clutchChannel.DeadZoneMin = 53;
     const QString path = QDir::temp().filePath(QStringLiteral("tunewell-main-form-test.xml"));
     f.saveSettingsFile(path);
-    dev.BreakChannel.ResetDefault();
-    dev.ClutchChannel.ResetDefault();
-    f.UpdateGUIFromClutchChannel();
-    f.UpdateGUIFromBreakChannel();
+    dev.brakeChannel.resetDefaults();
+    dev.clutchChannel.resetDefaults();
+    f.fillClutchEditors();
+    f.fillBrakeEditors();
 
     f.askLoadFilter = [] { return std::optional<LoadSelection>(LoadSelection{}); };
     const size_t before = mark(unit);
     EXPECT_EQ(f.loadSettingsFile(path), 0);
     QFile::remove(path);
-    EXPECT_EQ(dev.BreakChannel.OnePointValue, 507);
-    EXPECT_EQ(dev.ClutchChannel.DeadZoneMin, 53);
+    EXPECT_EQ(dev.brakeChannel.OnePointValue, 507);
+    EXPECT_EQ(dev.clutchChannel.DeadZoneMin, 53);
     EXPECT_TRUE(f.ui.rb_Break_OnePoint->isChecked());
     EXPECT_DOUBLE_EQ(f.ui.nud_Break_OPvalue->value(), 0.7);
     const auto sent = framesSince(unit, before);
@@ -349,17 +350,17 @@ TEST_F(MainFormTest, HotkeyStepsAreClampedAndAStepAtTheEndFiresNothing) {
     auto& unit = *environment.simulatedUnits[0];
     ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
     f.ui.nud_Break_outputlimit->setValue(99.5);
-    ASSERT_EQ(Global::CurrentDevice->BreakChannel.BreakOutputLimit, 995);
+    ASSERT_EQ(Global::currentDevice->brakeChannel.BrakeOutputLimit, 995);
     size_t before = mark(unit);
-    SetUD_MinMax(f.ui.nud_Break_outputlimit, 1);
+    stepClamped(f.ui.nud_Break_outputlimit, 1);
     EXPECT_DOUBLE_EQ(f.ui.nud_Break_outputlimit->value(), 100.0);
-    EXPECT_EQ(Global::CurrentDevice->BreakChannel.BreakOutputLimit, 1000);
+    EXPECT_EQ(Global::currentDevice->brakeChannel.BrakeOutputLimit, 1000);
     EXPECT_EQ(framesSince(unit, before).size(), 1u);
     before = mark(unit);
-    SetUD_MinMax(f.ui.nud_Break_outputlimit, 1);
+    stepClamped(f.ui.nud_Break_outputlimit, 1);
     EXPECT_TRUE(framesSince(unit, before).empty());
-    SetUD_MinMax(f.ui.nup_Clutch_ExpValue, -0.1);
-    EXPECT_EQ(Global::CurrentDevice->ClutchChannel.Exponent, 32667);
+    stepClamped(f.ui.nup_Clutch_ExpValue, -0.1);
+    EXPECT_EQ(Global::currentDevice->clutchChannel.Exponent, 32667);
 }
 
 TEST_F(MainFormTest, ResetToDefaultSendsTheDefaultsAndShowsThem) {
@@ -371,14 +372,14 @@ TEST_F(MainFormTest, ResetToDefaultSendsTheDefaultsAndShowsThem) {
     brake.CalibMin = 1000;
     unit.setUnitChannel(brake);
     ASSERT_TRUE(
-        pumpUntil([&] { return allConfigured() && Global::CurrentDevice->BreakChannel.CalibMin == 1000; }));
+        pumpUntil([&] { return allConfigured() && Global::currentDevice->brakeChannel.CalibMin == 1000; }));
     const size_t before = mark(unit);
     f.ui.bt_ResetDefault->click();
     const auto sent = framesSince(unit, before);
     ASSERT_GE(sent.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         Channel sentChannel(i);
-        ComFW_ProecessConfig(sentChannel, payloadOf(sent[static_cast<size_t>(i)]));
+        decodeConfig(sentChannel, payloadOf(sent[static_cast<size_t>(i)]));
         EXPECT_EQ(sent[static_cast<size_t>(i)][2], i) << "clutch, brake, throttle in that order";
         EXPECT_TRUE(sentChannel.sameSettings(Channel(i)));
     }
@@ -398,29 +399,29 @@ TEST_F(MainFormTest, UnpluggingTheCurrentUnitRemovesItsPageAndShowsAnother) {
     clutch.DeadZoneMin = 2000;
     environment.simulatedUnits[1]->setUnitChannel(clutch);
     ASSERT_TRUE(pumpUntil(
-        [&] { return allConfigured() && Global::HidDevList[1]->ClutchChannel.DeadZoneMin == 2000; }));
-    ASSERT_EQ(Global::CurrentDevice, Global::HidDevList[0]);
-    const auto remaining = Global::HidDevList[1];
+        [&] { return allConfigured() && Global::deviceList[1]->clutchChannel.DeadZoneMin == 2000; }));
+    ASSERT_EQ(Global::currentDevice, Global::deviceList[0]);
+    const auto remaining = Global::deviceList[1];
 
     environment.simulatedBackend->unplug(HidEnvironment::simulatedPath(1));
     environment.simulatedUnits[0]->disconnect();
-    ASSERT_TRUE(pumpUntil([&] { return Global::HidDevList.size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return Global::deviceList.size() == 1; }));
     EXPECT_EQ(f.ui.tc_Product->count(), 1);
     EXPECT_EQ(f.ui.tc_Product->tabText(0), "Korvix #2");
-    EXPECT_EQ(Global::CurrentDevice, remaining);
+    EXPECT_EQ(Global::currentDevice, remaining);
     EXPECT_DOUBLE_EQ(f.ui.nud_Clutch_startdead->value(), 20.0) << "the editors show the unit now current";
 
     environment.simulatedBackend->unplug(HidEnvironment::simulatedPath(2));
     environment.simulatedUnits[1]->disconnect();
-    ASSERT_TRUE(pumpUntil([&] { return Global::HidDevList.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return Global::deviceList.empty(); }));
     EXPECT_EQ(f.ui.tc_Product->count(), 0);
     EXPECT_TRUE(f.ui.tc_Family->isHidden());
-    EXPECT_EQ(Global::CurrentDevice, nullptr);
-    EXPECT_EQ(Global::OldPageIndex, -1);
+    EXPECT_EQ(Global::currentDevice, nullptr);
+    EXPECT_EQ(Global::oldPageIndex, -1);
 
     environment.plugSimulatedUnit(0);
     environment.backend->processArrivals();
-    ASSERT_TRUE(pumpUntil([&] { return Global::HidDevList.size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return Global::deviceList.size() == 1; }));
     EXPECT_EQ(f.ui.tc_Product->tabText(0), "Korvix #3") << "page numbers keep counting";
 }
 

@@ -10,11 +10,11 @@
 // and every opened unit shut down afterwards.
 class SimulatedRig : public ::testing::Test {
 protected:
-    void SetUp() override { HidDevice::ClearStopSignal(); }
+    void SetUp() override { HidDevice::clearStopSignal(); }
     void TearDown() override {
-        HidDevice::StopSignal();
+        HidDevice::stopAllThreads();
         devices.clear();
-        HidDevice::ClearStopSignal();
+        HidDevice::clearStopSignal();
     }
 
     std::shared_ptr<SimulatedUnit> plug(int valuesPerSecond = 0) {
@@ -22,7 +22,7 @@ protected:
     }
 
     std::shared_ptr<HidDevice> open() {
-        auto device = HidDevice::FindHidDevices(*environment.backend, devices);
+        auto device = HidDevice::openNewUnit(*environment.backend, devices);
         if (device) {
             devices.push_back(device);
         }
@@ -36,7 +36,7 @@ protected:
         waitUntil(
             [&] {
                 std::optional<Payload> p;
-                while (got.size() < count && device.GetRecvMessage(p)) {
+                while (got.size() < count && device.takeReceived(p)) {
                     got.push_back(*p);
                 }
                 return got.size() >= count;

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "simulated_controller_backend.h"
+
+namespace {
+
+struct Press {
+    uint32_t devPvid, button;
+    bool operator==(const Press&) const = default;
+};
+
+class RecordingObserver : public ControllerBackend::Observer {
+public:
+    void controllerOpened(int descriptor) override { open.push_back(descriptor); }
+    void controllerClosing(int descriptor) override { std::erase(open, descriptor); }
+    void controllerButtonPressed(uint32_t devPvid, uint32_t button) override {
+        presses.push_back({devPvid, button});
+    }
+
+    std::vector<int> open;
+    std::vector<Press> presses;
+};
+
+constexpr uint32_t kGamePadPvid = 0x0002'0ABC;
+constexpr uint32_t kWheelPvid = 0x0101'0DEF;
+
+class SimulatedControllers : public testing::Test {
+protected:
+    SimulatedControllers() { backend.addObserver(&observer); }
+
+    void readAll() {
+        for (const int descriptor : std::vector<int>(observer.open)) {
+            backend.readController(descriptor);
+        }
+    }
+
+    SimulatedControllerBackend backend;
+    RecordingObserver observer;
+};
+
+TEST_F(SimulatedControllers, OpenOnlyControllersAndKnowEveryDeviceOnce) {
+    backend.plug("/dev/input/event17", kSimulatedGamePad);
+    backend.plugOther({"/dev/input/event3", 0x1A2B, 0x0011, false});
+    backend.plugOther({"/dev/input/event19", 0x03EB, 0x2406, false});
+    backend.findDevices();
+    backend.processHotplug();  // the three arrivals find nothing new
+    ASSERT_EQ(backend.knownDevices().size(), 3u);
+    EXPECT_EQ(backend.openings(), 1) << "devices that are no controllers are never opened";
+    EXPECT_EQ(observer.open.size(), 1u);
+}
+
+TEST_F(SimulatedControllers, TellPressesWithTheControllersIdentityInReportOrder) {
+    auto pad = backend.plug("/dev/input/event17", kSimulatedGamePad);
+    auto wheel = backend.plug("/dev/input/event18", kSimulatedWheel);
+    backend.processHotplug();
+    ASSERT_EQ(observer.open.size(), 2u);
+    ASSERT_TRUE(pad->press({3, 1}));
+    ASSERT_TRUE(pad->press({2}));
+    ASSERT_TRUE(pad->release({1, 2, 3}));
+    ASSERT_TRUE(wheel->press({33}));
+    ASSERT_TRUE(wheel->press({40, 13}));
+    readAll();
+    EXPECT_EQ(observer.presses, (std::vector<Press>{{kGamePadPvid, 1},
+                                                    {kGamePadPvid, 3},
+                                                    {kGamePadPvid, 2},
+                                                    {kWheelPvid, 33},
+                                                    {kWheelPvid, 13},
+                                                    {kWheelPvid, 40}}));
+}
+
+TEST_F(SimulatedControllers, ButtonHeldAtPlugInFiresOnceAtTheFirstReport) {
+    auto pad = backend.plug("/dev/input/event17", kSimulatedGamePad);
+    ASSERT_FALSE(pad->press({5})) << "nobody reads the pad yet";
+    backend.processHotplug();
+    readAll();
+    EXPECT_TRUE(observer.presses.empty()) << "no report yet";
+    ASSERT_TRUE(pad->press({}));
+    ASSERT_TRUE(pad->press({}));
+    readAll();
+    EXPECT_EQ(observer.presses, (std::vector<Press>{{kGamePadPvid, 5}}));
+}
+
+TEST_F(SimulatedControllers, UnpluggedMidReadLeavesTheListAndWorksAgainWhenPluggedBack) {
+    auto pad = backend.plug("/dev/input/event17", kSimulatedGamePad);
+    backend.processHotplug();
+    ASSERT_TRUE(pad->press({1}));
+    backend.unplug("/dev/input/event17");
+    readAll();
+    EXPECT_EQ(observer.presses, (std::vector<Press>{{kGamePadPvid, 1}})) << "what was sent before is read";
+    EXPECT_TRUE(observer.open.empty());
+    EXPECT_EQ(backend.openControllerCount(), 0u);
+    EXPECT_TRUE(backend.knownDevices().empty());
+    backend.processHotplug();
+
+    pad = backend.plug("/dev/input/event17", kSimulatedGamePad);
+    backend.processHotplug();
+    ASSERT_EQ(observer.open.size(), 1u);
+    ASSERT_TRUE(pad->press({1}));
+    readAll();
+    EXPECT_EQ(observer.presses, (std::vector<Press>{{kGamePadPvid, 1}, {kGamePadPvid, 1}}));
+}
+
+TEST_F(SimulatedControllers, RemovedPathIsForgottenEvenUnreadAndMayReturnAsAnotherDevice) {
+    backend.plugOther({"/dev/input/event17", 0x1A2B, 0x0011, false});
+    backend.processHotplug();
+    backend.unplug("/dev/input/event17");
+    auto pad = backend.plug("/dev/input/event17", kSimulatedGamePad);
+    backend.processHotplug();
+    ASSERT_EQ(observer.open.size(), 1u) << "the node's new device is a controller";
+    ASSERT_TRUE(pad->press({2}));
+    readAll();
+    EXPECT_EQ(observer.presses, (std::vector<Press>{{kGamePadPvid, 2}}));
+}
+
+TEST_F(SimulatedControllers, ControllerThatCannotBeOpenedIsTriedAgainAtTheNextArrival) {
+    backend.plugOther({"/dev/input/event20", 0x0ABC, 0x0002, true});  // no pad answers it
+    backend.processHotplug();
+    EXPECT_TRUE(backend.knownDevices().empty());
+    backend.plugOther({"/dev/input/event3", 0x1A2B, 0x0011, false});
+    backend.processHotplug();
+    EXPECT_EQ(backend.openings(), 2);
+    EXPECT_EQ(backend.knownDevices().size(), 1u);
+}
+
+}  // namespace

@@ -28,6 +28,7 @@ void ControllerBackend::removeObserver(Observer* observer) {
 }
 
 void ControllerBackend::findDevices() {
+    std::vector<Press> pressed;
     for (auto& info : enumerate()) {
         if (std::any_of(devices_.begin(), devices_.end(),
                         [&](const KnownDevice& known) { return known.info.path == info.path; })) {
@@ -43,13 +44,20 @@ void ControllerBackend::findDevices() {
                 [stream = device.stream.get()] { return stream->keyState(); });
         }
         devices_.push_back(std::move(device));
-        if (const auto& stream = devices_.back().stream) {
-            const int descriptor = stream->descriptor();
+        const KnownDevice& added = devices_.back();
+        if (added.stream) {
+            const int descriptor = added.stream->descriptor();
             for (size_t i = 0; i < observers_.size(); ++i) {
                 observers_[i]->controllerOpened(descriptor);
             }
+            // The keys at opening count as the first report: a reader that takes only key events
+            // may see no report until a key moves, and a button held now must fire once.
+            forEachButton(added.decoder->take(inputEvent(EV_SYN, SYN_REPORT, 0)), [&](uint32_t button) {
+                pressed.push_back({added.info.devPvid(), button});
+            });
         }
     }
+    tell(pressed);
 }
 
 void ControllerBackend::readController(int descriptor) {
@@ -60,7 +68,7 @@ void ControllerBackend::readController(int descriptor) {
         return;
     }
     const uint32_t devPvid = device->info.devPvid();
-    std::vector<uint32_t> pressed;
+    std::vector<Press> pressed;
     // Bounded, so a device that never pauses cannot hold the thread; what is left wakes it again.
     std::array<input_event, kControllerReadBatch> events;
     bool gone = false;
@@ -74,17 +82,22 @@ void ControllerBackend::readController(int descriptor) {
             break;
         }
         for (size_t i = 0; i < *count; ++i) {
-            forEachButton(device->decoder->take(events[i]),
-                          [&](uint32_t button) { pressed.push_back(button); });
+            forEachButton(device->decoder->take(events[i]), [&](uint32_t button) {
+                pressed.push_back({devPvid, button});
+            });
         }
     }
     if (gone) {
         forget(device);
     }
+    tell(pressed);
+}
+
+void ControllerBackend::tell(const std::vector<Press>& pressed) {
     // Told only once the list is settled, so an observer may run anything, even a nested read.
-    for (const uint32_t button : pressed) {
+    for (const auto& press : pressed) {
         for (size_t i = 0; i < observers_.size(); ++i) {
-            observers_[i]->controllerButtonPressed(devPvid, button);
+            observers_[i]->controllerButtonPressed(press.devPvid, press.button);
         }
     }
 }

@@ -65,7 +65,8 @@ public:
     void removeObserver(Observer* observer);
 
     // Opens every controller not yet known and remembers every other new device. A controller
-    // that cannot be opened stays unknown and is tried again at the next arrival.
+    // that cannot be opened stays unknown and is tried again at the next arrival. Buttons held
+    // at opening are told as pressed.
     void findDevices();
     // Reads what the controller on `descriptor` sent and tells its presses, each report's in
     // button order. A controller that fails to read is closed and forgotten, so it is opened
@@ -91,8 +92,12 @@ private:
         std::unique_ptr<ControllerEventDecoder> decoder;
     };
     using KnownDevices = std::vector<KnownDevice>;
+    struct Press {
+        uint32_t devPvid, button;
+    };
 
     void forget(KnownDevices::iterator device);
+    void tell(const std::vector<Press>& pressed);
 
     std::vector<Observer*> observers_;
     KnownDevices devices_;

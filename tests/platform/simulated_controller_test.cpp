@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <string>
@@ -72,16 +73,16 @@ TEST_F(SimulatedControllers, TellPressesWithTheControllersIdentityInReportOrder)
                                                     {kWheelPvid, 40}}));
 }
 
-TEST_F(SimulatedControllers, ButtonHeldAtPlugInFiresOnceAtTheFirstReport) {
+TEST_F(SimulatedControllers, ButtonHeldAtPlugInFiresOnceWhenOpened) {
     auto pad = backend.plug("/dev/input/event17", kSimulatedGamePad);
-    ASSERT_FALSE(pad->press({5})) << "nobody reads the pad yet";
+    ASSERT_FALSE(pad->press({5, 2})) << "nobody reads the pad yet";
     backend.processHotplug();
+    EXPECT_EQ(observer.presses, (std::vector<Press>{{kGamePadPvid, 2}, {kGamePadPvid, 5}}));
+    ASSERT_TRUE(pad->press({1}));
+    ASSERT_TRUE(pad->release({5}));
     readAll();
-    EXPECT_TRUE(observer.presses.empty()) << "no report yet";
-    ASSERT_TRUE(pad->press({}));
-    ASSERT_TRUE(pad->press({}));
-    readAll();
-    EXPECT_EQ(observer.presses, (std::vector<Press>{{kGamePadPvid, 5}}));
+    EXPECT_EQ(observer.presses,
+              (std::vector<Press>{{kGamePadPvid, 2}, {kGamePadPvid, 5}, {kGamePadPvid, 1}}));
 }
 
 TEST_F(SimulatedControllers, UnpluggedMidReadLeavesTheListAndWorksAgainWhenPluggedBack) {
@@ -124,6 +125,24 @@ TEST_F(SimulatedControllers, ControllerThatCannotBeOpenedIsTriedAgainAtTheNextAr
     backend.processHotplug();
     EXPECT_EQ(backend.openings(), 2);
     EXPECT_EQ(backend.knownDevices().size(), 1u);
+}
+
+TEST_F(SimulatedControllers, ReportsWithoutKeyEventsNeverWakeTheReader) {
+    auto pad = backend.plug("/dev/input/event17", kSimulatedGamePad);
+    backend.processHotplug();
+    ASSERT_EQ(observer.open.size(), 1u);
+    const input_event axes[] = {inputEvent(EV_ABS, ABS_X, 100), inputEvent(EV_MSC, MSC_SCAN, 9),
+                                inputEvent(EV_SYN, SYN_REPORT, 0), inputEvent(EV_ABS, ABS_Y, 7),
+                                inputEvent(EV_SYN, SYN_REPORT, 0)};
+    ASSERT_TRUE(pad->send(axes));
+    pollfd readable{observer.open[0], POLLIN, 0};
+    EXPECT_EQ(::poll(&readable, 1, 0), 0);
+    const input_event mixed[] = {inputEvent(EV_ABS, ABS_X, 1), inputEvent(EV_SYN, SYN_REPORT, 0),
+                                 inputEvent(EV_KEY, BTN_SOUTH, 1), inputEvent(EV_ABS, ABS_X, 2),
+                                 inputEvent(EV_SYN, SYN_REPORT, 0)};
+    ASSERT_TRUE(pad->send(mixed));
+    readAll();
+    EXPECT_EQ(observer.presses, (std::vector<Press>{{kGamePadPvid, 1}}));
 }
 
 }  // namespace

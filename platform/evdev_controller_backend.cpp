@@ -39,6 +39,15 @@ KeyBits readKeyState(int fd) {
     return keys;
 }
 
+// Only key events reach this reader: a wheel's axes, which move with every report while
+// driving, then never wake the window thread, since the kernel drops a report left empty.
+// A kernel without event masks delivers everything, which costs wake-ups but loses nothing.
+void deliverKeysOnly(int fd) {
+    unsigned long types[1] = {(1UL << EV_SYN) | (1UL << EV_KEY)};
+    input_mask mask{EV_SYN, sizeof types, reinterpret_cast<uintptr_t>(types)};
+    ::ioctl(fd, EVIOCSMASK, &mask);
+}
+
 }  // namespace
 
 std::vector<InputDeviceInfo> EvdevControllerBackend::enumerate() {
@@ -57,6 +66,7 @@ std::unique_ptr<ControllerStream> EvdevControllerBackend::open(const InputDevice
         return nullptr;
     }
     const int descriptor = fd.get();
+    deliverKeysOnly(descriptor);
     return std::make_unique<FdControllerStream>(std::move(fd),
                                                 [descriptor] { return readKeyState(descriptor); });
 }

@@ -21,14 +21,28 @@ bool SimulatedPad::send(std::span<const input_event> events) {
     if (events.size() > kControllerReadBatch) {
         return false;
     }
+    std::vector<input_event> delivered;
+    size_t reportStart = 0;
     std::lock_guard lock(mutex_);
     for (const auto& event : events) {
         if (event.type == EV_KEY && event.code < KEY_CNT) {
             keys_.set(event.code, event.value != 0);
         }
+        const bool reportEnd = event.type == EV_SYN && event.code == SYN_REPORT;
+        if (event.type == EV_KEY ||
+            (event.type == EV_SYN && (!reportEnd || delivered.size() > reportStart))) {
+            delivered.push_back(event);
+        }
+        if (reportEnd) {
+            reportStart = delivered.size();
+        }
     }
-    return wire_.valid() && ::send(wire_.get(), events.data(), events.size_bytes(),
-                                   MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(events.size_bytes());
+    if (!wire_.valid()) {
+        return false;
+    }
+    const auto bytes = std::span<const input_event>(delivered).size_bytes();
+    return delivered.empty() || ::send(wire_.get(), delivered.data(), bytes, MSG_NOSIGNAL | MSG_DONTWAIT) ==
+                                    static_cast<ssize_t>(bytes);
 }
 
 KeyBits SimulatedPad::keys() const {

@@ -24,8 +24,10 @@ inline constexpr SimulatedPadModel kSimulatedPadModels[] = {
 inline constexpr const SimulatedPadModel& kSimulatedGamePad = kSimulatedPadModels[0];
 inline constexpr const SimulatedPadModel& kSimulatedWheel = kSimulatedPadModels[1];
 
-// The device end of a simulated controller: writes input_event records, one report per message,
-// on the wire of its current opening, and keeps its key state as the kernel would.
+// The device end of a simulated controller: writes input_event records on the wire of its current
+// opening, one message per send, as the kernel delivers them to a reader that takes only key
+// events (other events are left out, and so is a report left empty). Keeps its key state as the
+// kernel would.
 class SimulatedPad {
 public:
     explicit SimulatedPad(const SimulatedPadModel& model) : model_(model) {}
@@ -34,6 +36,7 @@ public:
     bool press(std::initializer_list<uint32_t> buttons) { return sendButtons(buttons, 1); }
     bool release(std::initializer_list<uint32_t> buttons) { return sendButtons(buttons, 0); }
     // Sends the events as one message, at most kControllerReadBatch; false when nobody reads.
+    // A message left empty is not sent.
     bool send(std::span<const input_event> events);
 
     KeyBits keys() const;

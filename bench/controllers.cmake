@@ -1,0 +1,2 @@
+add_executable(controller_bench controller_bench.cpp)
+target_link_libraries(controller_bench PRIVATE benchmark::benchmark tunewell_keys)

@@ -1,22 +1,9 @@
 #include "hid_environment.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cstdlib>
-#include <cstring>
 
+#include "environment_number.h"
 #include "hidraw_backend.h"
-
-namespace {
-int environmentNumber(const char* name, int fallback, int min, int max) {
-    const char* text = std::getenv(name);
-    int value = 0;
-    if (!text || std::from_chars(text, text + std::strlen(text), value).ec != std::errc()) {
-        return fallback;
-    }
-    return std::clamp(value, min, max);
-}
-}  // namespace
 
 HidEnvironment HidEnvironment::fromEnvironment() {
     const int units = environmentNumber("TUNEWELL_SIMULATE", 0, 0, 64);

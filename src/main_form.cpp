@@ -26,11 +26,13 @@ QString tagOf(QObject* control) {
 
 }  // namespace
 
-MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, QWidget* parent)
+MainForm::MainForm(std::shared_ptr<HidBackend> backend, std::shared_ptr<ControllerBackend> controllers,
+                   MessageSink& messages, QWidget* parent)
     : QWidget(parent),
       askLoadFilter([this] { return FilterForm::askLoadSelection(this); }),
       backend_(std::move(backend)),
       pump_(*backend_, *this, messages),
+      controllerInput_(std::move(controllers)),
       settingsFiles_({[this](Channel& c) { sendChannelConfig(c); },
                       [this] {
                           fillClutchEditors();
@@ -80,6 +82,7 @@ void MainForm::prepareWindow() {
     ui.tp_Product->hide();
     Global::oldPageIndex = -1;
 
+    controllerInput_.start();
     loadResources();
     Global::deviceList.clear();
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "communication_pump.h"
+#include "controller_input.h"
 #include "editor_units.h"
 #include "firmware_update.h"
 #include "hid_environment.h"
@@ -29,7 +30,8 @@ class MainForm : public QWidget, public PumpWindow {
     Q_OBJECT
 
 public:
-    MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, QWidget* parent = nullptr);
+    MainForm(std::shared_ptr<HidBackend> backend, std::shared_ptr<ControllerBackend> controllers,
+             MessageSink& messages, QWidget* parent = nullptr);
     ~MainForm() override;
 
     // Asks every unit's I/O thread to end with its stop report.
@@ -59,6 +61,8 @@ public:
     std::function<std::optional<LoadSelection>()> askLoadFilter;
 
     CommunicationPump& pump() { return pump_; }
+    // Game-controller presses; the hotkey dialog registers its callback here, after the others.
+    ControllerInput& controllerInput() { return controllerInput_; }
     MainFormUi ui;
 
 private:
@@ -106,6 +110,7 @@ private:
 
     std::shared_ptr<HidBackend> backend_;
     CommunicationPump pump_;
+    ControllerInput controllerInput_;
     std::array<PedalEditors, 3> pedals_{};
     SettingsFileCommands settingsFiles_;
     FirmwareTransfer firmwareTransfer_;

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include "controller_environment.h"
 #include "editor_spin_box.h"
 #include "recording_message_sink.h"
 #include "simulated_rig.h"
@@ -27,11 +28,13 @@ protected:
         SimulatedRig::TearDown();
     }
 
+    ControllerEnvironment controllers = ControllerEnvironment::simulated(1);
+
     MainForm& start(int units) {
         for (int i = 0; i < units; ++i) {
             plug();
         }
-        form = std::make_unique<MainForm>(environment.backend, messages);
+        form = std::make_unique<MainForm>(environment.backend, controllers.backend, messages);
         return *form;
     }
 
@@ -423,6 +426,23 @@ TEST_F(MainFormTest, UnpluggingTheCurrentUnitRemovesItsPageAndShowsAnother) {
     environment.backend->processArrivals();
     ASSERT_TRUE(pumpUntil([&] { return Global::deviceList.size() == 1; }));
     EXPECT_EQ(f.ui.tc_Product->tabText(0), "Korvix #3") << "page numbers keep counting";
+}
+
+TEST_F(MainFormTest, OpensTheControllersPresentAndTellsTheirPresses) {
+    MainForm& f = start(0);
+    EXPECT_EQ(controllers.backend->openControllerCount(), 1u);
+    std::vector<uint32_t> buttons;
+    f.controllerInput().addCallback([&](uint32_t devPvid, uint32_t button) {
+        EXPECT_EQ(devPvid, controllers.simulatedPads[0]->model().productId * 65536u +
+                               controllers.simulatedPads[0]->model().vendorId);
+        buttons.push_back(button);
+    });
+    ASSERT_TRUE(controllers.simulatedPads[0]->press({3}));
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return !buttons.empty();
+    }));
+    EXPECT_EQ(buttons, std::vector<uint32_t>{3});
 }
 
 TEST_F(MainFormTest, ClosingStopsEveryUnitWithItsStopReport) {

@@ -41,67 +41,29 @@ std::optional<HidrawNode> describe(udev_device* hidraw) {
 }
 
 template <typename Visit>
-void forEachHidraw(udev* context, Visit visit) {
-    udev_enumerate* enumeration = udev_enumerate_new(context);
-    if (!enumeration) {
-        return;
-    }
-    udev_enumerate_add_match_subsystem(enumeration, "hidraw");
-    udev_enumerate_scan_devices(enumeration);
-    udev_list_entry* entry = nullptr;
-    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumeration)) {
-        udev_device* device = udev_device_new_from_syspath(context, udev_list_entry_get_name(entry));
-        if (!device) {
-            continue;
-        }
+void forEachHidraw(const UdevMonitor& udev, Visit visit) {
+    udev.forEachDevice("hidraw", nullptr, [&](udev_device* device) {
         if (auto node = describe(device)) {
             visit(*node);
         }
-        udev_device_unref(device);
-    }
-    udev_enumerate_unref(enumeration);
+    });
 }
 
 }  // namespace
 
-HidrawBackend::HidrawBackend() : udev_(udev_new()) {
-    if (!udev_) {
-        return;
-    }
-    monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
-    if (monitor_ && (udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
-                     udev_monitor_enable_receiving(monitor_) < 0)) {
-        udev_monitor_unref(monitor_);
-        monitor_ = nullptr;
-    }
-}
-
-HidrawBackend::~HidrawBackend() {
-    if (monitor_) {
-        udev_monitor_unref(monitor_);
-    }
-    if (udev_) {
-        udev_unref(udev_);
-    }
-}
-
 std::vector<HidInterfaceInfo> HidrawBackend::enumerate() {
     std::vector<HidInterfaceInfo> found;
-    if (udev_) {
-        forEachHidraw(udev_, [&](const HidrawNode& node) { found.push_back(node.info); });
-    }
+    forEachHidraw(udev_, [&](const HidrawNode& node) { found.push_back(node.info); });
     return found;
 }
 
 std::unique_ptr<HidHandle> HidrawBackend::open(const std::string& path) {
     std::optional<bool> numbered;
-    if (udev_) {
-        forEachHidraw(udev_, [&](const HidrawNode& node) {
-            if (node.info.path == path) {
-                numbered = node.numberedReports;
-            }
-        });
-    }
+    forEachHidraw(udev_, [&](const HidrawNode& node) {
+        if (node.info.path == path) {
+            numbered = node.numberedReports;
+        }
+    });
     if (!numbered) {
         return nullptr;
     }
@@ -113,20 +75,16 @@ std::unique_ptr<HidHandle> HidrawBackend::open(const std::string& path) {
 }
 
 int HidrawBackend::arrivalDescriptor() const {
-    return monitor_ ? udev_monitor_get_fd(monitor_) : -1;
+    return udev_.descriptor();
 }
 
 int HidrawBackend::takeArrivals() {
     int arrivals = 0;
-    if (!monitor_) {
-        return 0;
-    }
-    while (udev_device* device = udev_monitor_receive_device(monitor_)) {
+    udev_.receive([&](udev_device* device) {
         const char* action = udev_device_get_action(device);
         if (action && std::strcmp(action, "add") == 0) {
             ++arrivals;
         }
-        udev_device_unref(device);
-    }
+    });
     return arrivals;
 }

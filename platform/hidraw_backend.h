@@ -1,17 +1,13 @@
 #pragma once
 
-#include <libudev.h>
-
 #include <memory>
 
 #include "hid_backend.h"
+#include "udev_monitor.h"
 
 // Linux HID devices: hidraw nodes found through udev; arrivals from a udev monitor.
 class HidrawBackend : public HidBackend {
 public:
-    HidrawBackend();
-    ~HidrawBackend() override;
-
     std::vector<HidInterfaceInfo> enumerate() override;
     std::unique_ptr<HidHandle> open(const std::string& path) override;
     int arrivalDescriptor() const override;
@@ -20,6 +16,5 @@ protected:
     int takeArrivals() override;
 
 private:
-    struct udev* udev_ = nullptr;
-    struct udev_monitor* monitor_ = nullptr;
+    UdevMonitor udev_{"hidraw"};
 };

@@ -81,8 +81,8 @@ public:
 
 protected:
     virtual std::vector<InputDeviceInfo> enumerate() = 0;
-    virtual std::unique_ptr<ControllerStream> open(
-        const InputDeviceInfo& device) = 0;  // nullptr when it can't
+    // nullptr when the device cannot be opened.
+    virtual std::unique_ptr<ControllerStream> open(const InputDeviceInfo& device) = 0;
     virtual HotplugChanges takeHotplug() = 0;
 
 private:

@@ -11,15 +11,14 @@
 // What a simulated pad is: its input id and its buttons, numbered from 1 and coded as the
 // kernel codes them for a collection of this kind (from `firstBlockCode` on, then trigger-happy).
 struct SimulatedPadModel {
-    const char* name;
     uint16_t vendorId, productId;
     uint16_t firstBlockCode;  // BTN_GAMEPAD, BTN_JOYSTICK or BTN_MISC
     uint32_t buttons;
 };
 
 inline constexpr SimulatedPadModel kSimulatedPadModels[] = {
-    {"game pad", 0x0ABC, 0x0002, BTN_GAMEPAD, 12},
-    {"wheel", 0x0DEF, 0x0101, BTN_JOYSTICK, 40},
+    {0x0ABC, 0x0002, BTN_GAMEPAD, 12},   // a game pad
+    {0x0DEF, 0x0101, BTN_JOYSTICK, 40},  // a wheel with a button rim, buttons above 16 and 32
 };
 inline constexpr const SimulatedPadModel& kSimulatedGamePad = kSimulatedPadModels[0];
 inline constexpr const SimulatedPadModel& kSimulatedWheel = kSimulatedPadModels[1];

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "key_observer.h"
+
+// Reads the keyboards under /dev/input, for sessions without an X display. Reading does not
+// grab, so every key still reaches the focused application; it needs read access to the devices.
+class EvdevKeyObserver : public KeyObserver {
+public:
+    // Nothing, with `problem` saying why, when no keyboard can be read.
+    static std::unique_ptr<EvdevKeyObserver> openKeyboards(std::string& problem);
+    // Reads input events from these descriptors; tests give it pipes.
+    explicit EvdevKeyObserver(std::vector<UniqueFd> keyboards);
+    ~EvdevKeyObserver() override;
+
+private:
+    void run();
+    void take(uint16_t code, int32_t value);
+
+    std::vector<UniqueFd> keyboards_;
+    UniqueFd stop_;
+    bool alt_[2] = {}, ctrl_[2] = {}, shift_[2] = {};  // left and right, read thread only
+    std::thread thread_;
+};
+
+// The Windows virtual-key code of a Linux input key code; 0 for keys that have none.
+uint32_t virtualKeyFromEvdev(uint16_t code);

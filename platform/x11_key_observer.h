@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,7 +25,8 @@ private:
     void take(const KeyReleaseFilter::Event& event);
 
     std::unique_ptr<Connection> x_;
-    KeyReleaseFilter filter_;  // record thread only
+    KeyReleaseFilter filter_;       // record thread only
+    std::promise<bool> recording_;  // set once the server records, or cannot
     UniqueFd stop_;
     std::thread thread_;
 };

@@ -13,7 +13,7 @@ constexpr int kThrottleIndex = 2;
 
 constexpr std::array<ParameterField, kKeyEventTypeCount> kFields = {{
     {kBrakeIndex, EditorKind::MaxBrakeForce, &Channel::DeadZoneMax},
-    {kBrakeIndex, EditorKind::OutputLimit, &Channel::BreakOutputLimit},
+    {kBrakeIndex, EditorKind::OutputLimit, &Channel::BrakeOutputLimit},
     {kThrottleIndex, EditorKind::Exponent, &Channel::Exponent},
     {kBrakeIndex, EditorKind::Exponent, &Channel::Exponent},
     {kClutchIndex, EditorKind::Exponent, &Channel::Exponent},
@@ -32,8 +32,8 @@ float keyConfigValue(int type, const HidDevice* unit) {
         return std::numeric_limits<float>::quiet_NaN();
     }
     const ParameterField f = kFields[static_cast<size_t>(type)];
-    const Channel& channel = f.pedal == kClutchIndex  ? unit->ClutchChannel
-                             : f.pedal == kBrakeIndex ? unit->BreakChannel
-                                                      : unit->ThrottleChannel;
+    const Channel& channel = f.pedal == kClutchIndex  ? unit->clutchChannel
+                             : f.pedal == kBrakeIndex ? unit->brakeChannel
+                                                      : unit->throttleChannel;
     return static_cast<float>(boxValueFromField(f.editor, channel.*f.field));
 }

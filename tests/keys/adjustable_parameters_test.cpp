@@ -196,13 +196,13 @@ TEST_F(KeyConfigValue, ReadsEachParameterFromTheUnitsChannels) {
     const auto unit = open();
     ASSERT_TRUE(unit);
     const ReadBackCase cases[] = {
-        {MAXBRAKEFORCE, [](HidDevice& d) { d.BreakChannel.DeadZoneMax = 9500; }, 5.0f},
-        {BRAKEOUTLIMIT, [](HidDevice& d) { d.BreakChannel.BreakOutputLimit = 507; }, 50.7f},
-        {EXP_THRL, [](HidDevice& d) { d.ThrottleChannel.Exponent = 32767 + 2500; }, 2.5f},
-        {EXP_BRK, [](HidDevice& d) { d.BreakChannel.Exponent = 767; }, -32.0f},
-        {EXP_CLT, [](HidDevice& d) { d.ClutchChannel.Exponent = 32767 - 100; }, -0.1f},
-        {OPCLT_UPDW, [](HidDevice& d) { d.ClutchChannel.OnePointValue = 507; }, 0.7f},
-        {OPCLT_LFRG, [](HidDevice& d) { d.ClutchChannel.OnePointOffset = 377; }, -12.3f},
+        {MAXBRAKEFORCE, [](HidDevice& d) { d.brakeChannel.DeadZoneMax = 9500; }, 5.0f},
+        {BRAKEOUTLIMIT, [](HidDevice& d) { d.brakeChannel.BrakeOutputLimit = 507; }, 50.7f},
+        {EXP_THRL, [](HidDevice& d) { d.throttleChannel.Exponent = 32767 + 2500; }, 2.5f},
+        {EXP_BRK, [](HidDevice& d) { d.brakeChannel.Exponent = 767; }, -32.0f},
+        {EXP_CLT, [](HidDevice& d) { d.clutchChannel.Exponent = 32767 - 100; }, -0.1f},
+        {OPCLT_UPDW, [](HidDevice& d) { d.clutchChannel.OnePointValue = 507; }, 0.7f},
+        {OPCLT_LFRG, [](HidDevice& d) { d.clutchChannel.OnePointOffset = 377; }, -12.3f},
     };
     for (const ReadBackCase& c : cases) {
         SCOPED_TRACE(c.type);

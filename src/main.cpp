@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
     QtMessageSink messages;
     int result = 0;
     {
-        MainForm form(environment.backend, messages);
+        MainForm form(environment.backend, messages, HotkeyServices::fromEnvironment());
         messages.setParentWindow(&form);
         form.show();
         result = QApplication::exec();

@@ -1,5 +1,7 @@
 #include "switch_sound.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -8,8 +10,10 @@
 
 namespace {
 
-void reportFailure() {
-    DebugOutput::write("Exp: the \"switch\" sound cannot be loaded or played on this machine");
+constexpr const char* kNotLoaded = "the \"switch\" sound cannot be loaded";
+
+void reportFailure(const char* why) {
+    DebugOutput::write(std::string("Exp: ") + why);
 }
 
 }  // namespace
@@ -18,17 +22,21 @@ SwitchSound::SwitchSound() = default;
 SwitchSound::~SwitchSound() = default;
 
 void SwitchSound::play() {
+    if (QMediaDevices::defaultAudioOutput().isNull()) {
+        reportFailure("no audio output device");
+        return;
+    }
     if (!effect_) {
         effect_ = std::make_unique<QSoundEffect>();
         QObject::connect(effect_.get(), &QSoundEffect::statusChanged, effect_.get(), [this] {
             if (effect_->status() == QSoundEffect::Error) {
-                reportFailure();
+                reportFailure(kNotLoaded);
             }
         });
         effect_->setSource(QUrl(QStringLiteral("qrc") + mediaPath("switch")));
     }
     if (effect_->status() == QSoundEffect::Error) {
-        reportFailure();
+        reportFailure(kNotLoaded);
         return;
     }
     // Plays once loaded when it is not yet; nothing waits for the end.

@@ -2,12 +2,11 @@
 
 #include <array>
 #include <cstdio>
-#include <string_view>
 
 namespace {
 
-constexpr std::array<std::string_view, 256> kKeyNames = [] {
-    std::array<std::string_view, 256> n{};
+const std::array<std::string, 256> kKeyNames = [] {
+    std::array<std::string, 256> n{};
     n[0x01] = "Left Button";
     n[0x02] = "Right Button";
     n[0x03] = "Cancel";
@@ -48,22 +47,18 @@ constexpr std::array<std::string_view, 256> kKeyNames = [] {
     n[0x2D] = "Insert";
     n[0x2E] = "Delete";
     n[0x2F] = "Help";
-    constexpr std::string_view digits = "0123456789";
-    for (int i = 0; i < 10; ++i) {
-        n[0x30 + i] = digits.substr(i, 1);
+    for (char c = '0'; c <= '9'; ++c) {
+        n[static_cast<size_t>(c)] = std::string(1, c);
     }
-    constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    for (int i = 0; i < 26; ++i) {
-        n[0x41 + i] = letters.substr(i, 1);
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        n[static_cast<size_t>(c)] = std::string(1, c);
     }
     n[0x5B] = "Left Windows";
     n[0x5C] = "Right Windows";
     n[0x5D] = "Menu";
     n[0x5F] = "Sleep";
-    constexpr std::array<std::string_view, 10> numpad = {"Num 0", "Num 1", "Num 2", "Num 3", "Num 4",
-                                                         "Num 5", "Num 6", "Num 7", "Num 8", "Num 9"};
     for (int i = 0; i < 10; ++i) {
-        n[0x60 + i] = numpad[i];
+        n[0x60 + i] = "Num " + std::to_string(i);
     }
     n[0x6A] = "Num *";
     n[0x6B] = "Num +";
@@ -71,11 +66,8 @@ constexpr std::array<std::string_view, 256> kKeyNames = [] {
     n[0x6D] = "Num -";
     n[0x6E] = "Num .";
     n[0x6F] = "Num /";
-    constexpr std::array<std::string_view, 24> functions = {
-        "F1",  "F2",  "F3",  "F4",  "F5",  "F6",  "F7",  "F8",  "F9",  "F10", "F11", "F12",
-        "F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20", "F21", "F22", "F23", "F24"};
     for (int i = 0; i < 24; ++i) {
-        n[0x70 + i] = functions[i];
+        n[0x70 + i] = "F" + std::to_string(i + 1);
     }
     n[0x90] = "Num Lock";
     n[0x91] = "Scroll Lock";
@@ -132,7 +124,7 @@ constexpr std::array<std::string_view, 256> kKeyNames = [] {
 
 std::string keyName(uint32_t virtualKey) {
     if (virtualKey < kKeyNames.size() && !kKeyNames[virtualKey].empty()) {
-        return std::string(kKeyNames[virtualKey]);
+        return kKeyNames[virtualKey];
     }
     // Codes nobody assigned still get a name that tells them apart.
     char hex[16];

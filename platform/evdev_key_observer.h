@@ -1,8 +1,8 @@
 #pragma once
 
+#include <bitset>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "key_observer.h"
@@ -20,11 +20,10 @@ public:
 private:
     void run();
     void take(uint16_t code, int32_t value);
+    bool held(uint16_t left, uint16_t right) const { return down_[left] || down_[right]; }
 
     std::vector<UniqueFd> keyboards_;
-    UniqueFd stop_;
-    bool alt_[2] = {}, ctrl_[2] = {}, shift_[2] = {};  // left and right, read thread only
-    std::thread thread_;
+    std::bitset<256> down_;  // by key code, read thread only
 };
 
 // The Windows virtual-key code of a Linux input key code; 0 for keys that have none.

@@ -7,14 +7,38 @@
 #include "evdev_key_observer.h"
 #include "x11_key_observer.h"
 
-KeyObserver::KeyObserver() : ready_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+namespace {
+
+UniqueFd newEvent() {
+    return UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+}
+
+void signal(const UniqueFd& event) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(event.get(), &one, sizeof one);
+}
+
+}  // namespace
+
+KeyObserver::KeyObserver() : ready_(newEvent()) {}
 
 KeyObserver::KeyObserver(std::string unavailableReason) : unavailableReason_(std::move(unavailableReason)) {}
 
 void KeyObserver::post(const KeyRelease& release) {
     releases_.enqueue(release);
-    const uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(ready_.get(), &one, sizeof one);
+    signal(ready_);
+}
+
+void KeyObserver::startThread(std::function<void()> body) {
+    stop_ = newEvent();
+    thread_ = std::thread(std::move(body));
+}
+
+void KeyObserver::stopThread() {
+    if (thread_.joinable()) {
+        signal(stop_);
+        thread_.join();
+    }
 }
 
 void KeyObserver::processReleases() {

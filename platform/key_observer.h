@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "concurrent_queue.h"
 #include "unique_fd.h"
@@ -43,9 +44,18 @@ protected:
     // From any thread.
     void post(const KeyRelease& release);
 
+    // Runs `body` on the observer's own thread; it returns once stopDescriptor() is readable.
+    void startThread(std::function<void()> body);
+    // Ends that thread. A subclass calls it first thing in its destructor, while everything the
+    // thread uses is still there.
+    void stopThread();
+    int stopDescriptor() const { return stop_.get(); }
+
 private:
     ConcurrentQueue<KeyRelease> releases_;
     UniqueFd ready_;
+    UniqueFd stop_;
+    std::thread thread_;
     Callback callback_;
     std::string unavailableReason_;
 };

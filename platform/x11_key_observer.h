@@ -3,7 +3,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "key_observer.h"
 #include "key_release_filter.h"
@@ -27,8 +26,6 @@ private:
     std::unique_ptr<Connection> x_;
     KeyReleaseFilter filter_;       // record thread only
     std::promise<bool> recording_;  // set once the server records, or cannot
-    UniqueFd stop_;
-    std::thread thread_;
 };
 
 // The Windows virtual-key code of an X keysym; 0 for keys that have none.

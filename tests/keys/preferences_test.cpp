@@ -31,6 +31,13 @@ void expectDefaults(const AdjustableParameters& table, KeyEventType type) {
     expectSameParameter(table.parameter(type), AdjustableParameters().parameter(type));
 }
 
+void expectAllDefaults(const AdjustableParameters& table) {
+    for (int i = 0; i < kKeyEventTypeCount; ++i) {
+        SCOPED_TRACE(i);
+        expectDefaults(table, static_cast<KeyEventType>(i));
+    }
+}
+
 // The record the stored form is described by: decrease Ctrl+F5, increase button 3 of controller
 // 0002:0ABC, step 250, on the overlay, no sound.
 const KeyRecord kExampleRecord = {0x00, 0x00, 0x00, 0x00, 0x74, 0x00, 0x00, 0x00, 0x04, 0xBC, 0x0A, 0x02,
@@ -173,9 +180,7 @@ TEST_F(StoreFile, AGarbageFileLoadsNothingAndIsReplacedOnSave) {
     RegFileStore store(path());
     Preferences prefs(table, store);
     prefs.load();
-    for (int i = 0; i < kKeyEventTypeCount; ++i) {
-        expectDefaults(table, static_cast<KeyEventType>(i));
-    }
+    expectAllDefaults(table);
     EXPECT_EQ(prefs.guiScale(), 0u);
     table.setStep(EXP_BRK, 300);
     ASSERT_TRUE(prefs.save());
@@ -189,9 +194,7 @@ TEST_F(StoreFile, AMissingFileKeepsTheDefaultsAndIsCreatedOnSave) {
     RegFileStore store(path());
     Preferences prefs(table, store);
     prefs.load();
-    for (int i = 0; i < kKeyEventTypeCount; ++i) {
-        expectDefaults(table, static_cast<KeyEventType>(i));
-    }
+    expectAllDefaults(table);
     EXPECT_EQ(prefs.guiScale(), 0u);
     EXPECT_TRUE(prefs.save());
     EXPECT_TRUE(QFile::exists(path()));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "evdev_key_observer.h"
@@ -86,6 +87,21 @@ TEST(UnavailableKeyObserver, SaysWhy) {
     EXPECT_EQ(observer.unavailableReason(), "no keyboard");
     EXPECT_LT(observer.readyDescriptor(), 0);
     observer.processReleases();
+}
+
+TEST(CreateKeyObserver, SaysPlainlyWhyNoKeyIsSeenAndWhatToDo) {
+    const char* saved = std::getenv("DISPLAY");
+    const std::string display = saved ? saved : "";
+    ::setenv("DISPLAY", ":65000", 1);  // no server there
+    const auto observer = createKeyObserver();
+    saved ? ::setenv("DISPLAY", display.c_str(), 1) : ::unsetenv("DISPLAY");
+    // A machine whose keyboards this user may read gets them instead.
+    if (!observer->available()) {
+        const std::string& reason = observer->unavailableReason();
+        EXPECT_NE(reason.find("the X display :65000 cannot be opened"), std::string::npos) << reason;
+        EXPECT_NE(reason.find("/dev/input"), std::string::npos) << reason;
+        EXPECT_NE(reason.find("\"input\" group"), std::string::npos) << reason;
+    }
 }
 
 // A keyboard made of a pipe: the test writes the input events a kernel would.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace {
@@ -183,7 +184,10 @@ RegFileStore::FileState RegFileStore::readFile(StoreValues& values) const {
     if (file.error() != QFileDevice::NoError) {
         return FileState::Unreadable;
     }
-    values = parseRegText(QString::fromUtf8(bytes));
+    // The registry editor itself exports UTF-16 with a byte order mark; this store writes UTF-8.
+    const bool utf16 = bytes.startsWith("\xFF\xFE");
+    QStringDecoder decode(utf16 ? QStringConverter::Utf16LE : QStringConverter::Utf8);
+    values = parseRegText(decode(utf16 ? bytes.mid(2) : bytes));
     return FileState::Read;
 }
 

@@ -165,6 +165,20 @@ TEST_F(StoreFile, TakesEachWellFormedValueOfADamagedFileAndKeepsOthersOnSave) {
               std::vector<uint8_t>(kExampleRecord.begin(), kExampleRecord.end()));
 }
 
+TEST_F(StoreFile, ReadsAFileTheRegistryEditorExported) {
+    const QString exported = QStringLiteral(
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Quorvane]\r\n"
+        "\"GUI_SCALE\"=dword:00000078\r\n\r\n");
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char*>(exported.utf16()), exported.size() * 2);
+    writeFile(utf16);
+    AdjustableParameters table;
+    RegFileStore store(path());
+    Preferences prefs(table, store);
+    prefs.load();
+    EXPECT_EQ(prefs.guiScale(), 120u);
+}
+
 TEST_F(StoreFile, AGarbageFileLoadsNothingAndIsReplacedOnSave) {
     std::mt19937 random(7);
     QByteArray garbage;

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <thread>
 
-#include "controller_environment.h"
 #include "hid_environment.h"
 #include "main_form.h"
 #include "thread_cpu.h"
@@ -57,7 +56,7 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
         timer.start();
         FirstPaint firstPaint;
         {
-            MainForm form(environment.backend, ControllerEnvironment::simulated(0).backend, messages);
+            MainForm form(environment.backend, messages);
             form.installEventFilter(&firstPaint);
             form.show();
             QApplication::exec();
@@ -76,7 +75,7 @@ void BM_WindowWithStreamingUnit(benchmark::State& state) {
         HidDevice::clearStopSignal();
         HidEnvironment environment = HidEnvironment::simulated(1, 1000);
         SilentMessages messages;
-        MainForm form(environment.backend, ControllerEnvironment::simulated(0).backend, messages);
+        MainForm form(environment.backend, messages);
         if (state.range(1)) {
             form.showMinimized();
         } else {
@@ -126,8 +125,7 @@ void BM_CloseWithTwoUnits(benchmark::State& state) {
         HidDevice::clearStopSignal();
         HidEnvironment environment = HidEnvironment::simulated(2, 1000);
         SilentMessages messages;
-        auto form = std::make_unique<MainForm>(environment.backend,
-                                               ControllerEnvironment::simulated(0).backend, messages);
+        auto form = std::make_unique<MainForm>(environment.backend, messages);
         form->show();
         QElapsedTimer settle;
         settle.start();

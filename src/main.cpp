@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QStyleFactory>
 
-#include "controller_environment.h"
 #include "hid_environment.h"
 #include "main_form.h"
 #include "qt_message_sink.h"
@@ -11,11 +10,10 @@ int main(int argc, char* argv[]) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     HidEnvironment environment = HidEnvironment::fromEnvironment();
-    ControllerEnvironment controllers = ControllerEnvironment::fromEnvironment();
     QtMessageSink messages;
     int result = 0;
     {
-        MainForm form(environment.backend, controllers.backend, messages);
+        MainForm form(environment.backend, messages, HotkeyServices::fromEnvironment());
         messages.setParentWindow(&form);
         form.show();
         result = QApplication::exec();

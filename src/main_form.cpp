@@ -9,6 +9,7 @@
 #include "editor_spin_box.h"
 #include "filter_form.h"
 #include "media.h"
+#include "parameter_fields.h"
 #include "picture_box.h"
 #include "qt_message_sink.h"
 #include "settings_file.h"
@@ -26,13 +27,16 @@ QString tagOf(QObject* control) {
 
 }  // namespace
 
-MainForm::MainForm(std::shared_ptr<HidBackend> backend, std::shared_ptr<ControllerBackend> controllers,
-                   MessageSink& messages, QWidget* parent)
+MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, HotkeyServices hotkeys,
+                   QWidget* parent)
     : QWidget(parent),
       askLoadFilter([this] { return FilterForm::askLoadSelection(this); }),
+      playSwitchSound([this] { switchSound_.play(); }),
       backend_(std::move(backend)),
+      hotkeys_(std::move(hotkeys)),
+      preferences_(parameters_, *hotkeys_.store),
       pump_(*backend_, *this, messages),
-      controllerInput_(std::move(controllers)),
+      controllerInput_(hotkeys_.controllers.backend),
       settingsFiles_({[this](Channel& c) { sendChannelConfig(c); },
                       [this] {
                           fillClutchEditors();
@@ -82,6 +86,7 @@ void MainForm::prepareWindow() {
     ui.tp_Product->hide();
     Global::oldPageIndex = -1;
 
+    startHotkeys();
     controllerInput_.start();
     loadResources();
     Global::deviceList.clear();
@@ -103,6 +108,50 @@ void MainForm::prepareWindow() {
 
     ui.pb_logo->setImage(QImage(mediaPath("Quorvane_logo")));
     setWindowIcon(QIcon(mediaPath("Quorvane_icon")));
+}
+
+void MainForm::startHotkeys() {
+    preferences_.load();
+    parameters_.addNotifyCallback(
+        [this](const AdjustableParameter& p, AdjustmentReason reason) { onParameterAdjusted(p, reason); });
+    KeyObserver& keys = *hotkeys_.keys;
+    keys.setCallback([this](const KeyRelease& release) { parameters_.handleKeyRelease(release); });
+    if (keys.readyDescriptor() >= 0) {
+        keyNotifier_ = new QSocketNotifier(keys.readyDescriptor(), QSocketNotifier::Read, this);
+        connect(keyNotifier_, &QSocketNotifier::activated, this, [&keys] { keys.processReleases(); });
+    }
+}
+
+void MainForm::onParameterAdjusted(const AdjustableParameter& parameter, AdjustmentReason reason) {
+    if (reason == AdjustmentReason::Show) {
+        return;
+    }
+    if (parameter.playSound) {
+        playSwitchSound();
+    }
+    const double step = parameter.step / 100.0;
+    if (EditorSpinBox* box = editorFor(parameter.type)) {
+        stepClamped(box, reason == AdjustmentReason::Decrease ? -step : step);
+    }
+}
+
+EditorSpinBox* MainForm::editorFor(KeyEventType type) {
+    const ParameterField field = parameterField(type);
+    const PedalEditors& p = pedals_[field.pedal];
+    switch (field.editor) {
+        case EditorKind::MaxBrakeForce:
+            return p.endDeadZone;
+        case EditorKind::OutputLimit:
+            return p.outputLimit;
+        case EditorKind::Exponent:
+            return p.exponent;
+        case EditorKind::OnePointValue:
+            return p.onePointValue;
+        case EditorKind::OnePointOffset:
+            return p.onePointOffset;
+        default:
+            return nullptr;
+    }
 }
 
 void MainForm::buildPedalEditors() {

@@ -9,15 +9,19 @@
 #include <array>
 #include <memory>
 
+#include "adjustable_parameters.h"
 #include "communication_pump.h"
 #include "controller_input.h"
 #include "editor_units.h"
 #include "firmware_update.h"
 #include "hid_environment.h"
+#include "hotkey_services.h"
 #include "load_selection.h"
 #include "main_form_ui.h"
 #include "message_sink.h"
+#include "preferences.h"
 #include "settings_file_commands.h"
+#include "switch_sound.h"
 
 class QRadioButton;
 class QPushButton;
@@ -30,8 +34,8 @@ class MainForm : public QWidget, public PumpWindow {
     Q_OBJECT
 
 public:
-    MainForm(std::shared_ptr<HidBackend> backend, std::shared_ptr<ControllerBackend> controllers,
-             MessageSink& messages, QWidget* parent = nullptr);
+    MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages,
+             HotkeyServices hotkeys = HotkeyServices::detached(), QWidget* parent = nullptr);
     ~MainForm() override;
 
     // Asks every unit's I/O thread to end with its stop report.
@@ -63,6 +67,11 @@ public:
     CommunicationPump& pump() { return pump_; }
     // Game-controller presses; the hotkey dialog registers its callback here, after the others.
     ControllerInput& controllerInput() { return controllerInput_; }
+    AdjustableParameters& adjustableParameters() { return parameters_; }
+    Preferences& preferences() { return preferences_; }
+    const KeyObserver& keyObserver() const { return *hotkeys_.keys; }
+    // Plays the "switch" sound that confirms an adjustment, unless replaced.
+    std::function<void()> playSwitchSound;
     MainFormUi ui;
 
 private:
@@ -91,6 +100,10 @@ private:
     void connectPedal(const PedalEditors& editors);
     void moveEditorsTo(QWidget* page);
     void pumpOnce();
+    void startHotkeys();
+    // Steps the parameter's editor as the user would, so the editor sends what changed.
+    void onParameterAdjusted(const AdjustableParameter& parameter, AdjustmentReason reason);
+    EditorSpinBox* editorFor(KeyEventType type);
 
     void onStartDeadZoneChanged(EditorSpinBox* box);
     void onEndDeadZoneChanged(EditorSpinBox* box, EditorKind kind);
@@ -109,6 +122,10 @@ private:
     void saveSettingsToFile();
 
     std::shared_ptr<HidBackend> backend_;
+    HotkeyServices hotkeys_;
+    AdjustableParameters parameters_;
+    Preferences preferences_;
+    SwitchSound switchSound_;
     CommunicationPump pump_;
     ControllerInput controllerInput_;
     std::array<PedalEditors, 3> pedals_{};
@@ -120,6 +137,7 @@ private:
     QTimer pumpTimer_;
     QTimer dataRateTimer_;
     QSocketNotifier* arrivalNotifier_ = nullptr;
+    QSocketNotifier* keyNotifier_ = nullptr;
     QHash<QWidget*, std::weak_ptr<HidDevice>> pageUnits_;
     std::weak_ptr<HidDevice> filledFrom_;
 };

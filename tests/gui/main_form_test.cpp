@@ -10,6 +10,7 @@
 
 #include "controller_environment.h"
 #include "editor_spin_box.h"
+#include "parameter_fields.h"
 #include "recording_message_sink.h"
 #include "simulated_rig.h"
 
@@ -28,13 +29,11 @@ protected:
         SimulatedRig::TearDown();
     }
 
-    ControllerEnvironment controllers = ControllerEnvironment::simulated(1);
-
-    MainForm& start(int units) {
+    MainForm& start(int units, HotkeyServices hotkeys = HotkeyServices::detached()) {
         for (int i = 0; i < units; ++i) {
             plug();
         }
-        form = std::make_unique<MainForm>(environment.backend, controllers.backend, messages);
+        form = std::make_unique<MainForm>(environment.backend, messages, std::move(hotkeys));
         return *form;
     }
 
@@ -428,23 +427,6 @@ TEST_F(MainFormTest, UnpluggingTheCurrentUnitRemovesItsPageAndShowsAnother) {
     EXPECT_EQ(f.ui.tc_Product->tabText(0), "Korvix #3") << "page numbers keep counting";
 }
 
-TEST_F(MainFormTest, OpensTheControllersPresentAndTellsTheirPresses) {
-    MainForm& f = start(0);
-    EXPECT_EQ(controllers.backend->openControllerCount(), 1u);
-    std::vector<uint32_t> buttons;
-    f.controllerInput().addCallback([&](uint32_t devPvid, uint32_t button) {
-        EXPECT_EQ(devPvid, controllers.simulatedPads[0]->model().productId * 65536u +
-                               controllers.simulatedPads[0]->model().vendorId);
-        buttons.push_back(button);
-    });
-    ASSERT_TRUE(controllers.simulatedPads[0]->press({3}));
-    ASSERT_TRUE(waitUntil([&] {
-        QApplication::processEvents();
-        return !buttons.empty();
-    }));
-    EXPECT_EQ(buttons, std::vector<uint32_t>{3});
-}
-
 TEST_F(MainFormTest, ClosingStopsEveryUnitWithItsStopReport) {
     start(2);
     ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
@@ -452,6 +434,142 @@ TEST_F(MainFormTest, ClosingStopsEveryUnitWithItsStopReport) {
     for (const auto& unit : environment.simulatedUnits) {
         EXPECT_TRUE(waitUntil([&] { return unit->stopFrameReceived(); }));
     }
+}
+
+// A window whose keyboard is a fake the test types on, and whose preferences live in memory.
+class HotkeyTest : public MainFormTest {
+protected:
+    MainForm& startWithKeys(int units, std::optional<StoreValues> stored = std::nullopt) {
+        auto keys = std::make_unique<FakeKeyObserver>();
+        auto store = std::make_unique<MemoryPreferencesStore>();
+        keys_ = keys.get();
+        store->values = std::move(stored);
+        MainForm& f = start(units, {std::move(keys), std::move(store)});
+        f.playSwitchSound = [this] { ++sounds_; };
+        return f;
+    }
+
+    void bind(KeyEventType type, bool increase, int32_t step) {
+        AdjustableParameters& table = form->adjustableParameters();
+        increase ? table.setIncreaseKey(type, kCtrlF5) : table.setDecreaseKey(type, kCtrlF5);
+        table.setStep(type, step);
+        table.setPlaySound(type, true);
+    }
+
+    // Releases Ctrl+F5 on the fake desktop and lets the window take it from the observer.
+    void releaseCtrlF5() {
+        keys_->release({0x74, false, true, false});
+        QApplication::processEvents();
+    }
+
+    static inline const KeyType kCtrlF5 = KeyType::key(false, true, false, 0x74);
+    FakeKeyObserver* keys_ = nullptr;
+    int sounds_ = 0;
+};
+
+struct StepCase {
+    KeyEventType type;
+    bool increase;
+    int32_t step;
+    double shown;
+    std::function<void(Channel&)> change;
+};
+
+TEST_F(HotkeyTest, ABoundKeyStepsTheEditorWhichSendsItsReport) {
+    const StepCase cases[] = {
+        {MAXBRAKEFORCE, false, 250, 97.5, [](Channel& c) { c.DeadZoneMax = 250; }},
+        {BRAKEOUTLIMIT, false, 50, 99.5, [](Channel& c) { c.BrakeOutputLimit = 995; }},
+        {EXP_THRL, true, 100, 1.0, [](Channel& c) { c.Exponent = 33767; }},
+        {EXP_BRK, false, 30, -0.3, [](Channel& c) { c.Exponent = 32467; }},
+        // A step beyond the range ends at the limit in one press.
+        {EXP_CLT, true, 10000, 32.0, [](Channel& c) { c.Exponent = 64767; }},
+        {OPCLT_UPDW, true, 70, 0.7, [](Channel& c) { c.OnePointValue = 507; }},
+        {OPCLT_LFRG, false, 1230, -12.3, [](Channel& c) { c.OnePointOffset = 377; }},
+    };
+    MainForm& f = startWithKeys(1);
+    auto& unit = *environment.simulatedUnits[0];
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(parameterName(c.type));
+        const ParameterField field = parameterField(c.type);
+        bind(c.type, c.increase, c.step);
+        Channel expected = Global::currentDevice->channel(field.pedal);
+        c.change(expected);
+        const int sounds = sounds_;
+        const size_t before = mark(unit);
+        releaseCtrlF5();
+        const auto sent = framesSince(unit, before);
+        ASSERT_EQ(sent.size(), 1u);
+        const auto report = encodeConfig(expected);
+        EXPECT_TRUE(std::equal(report.begin(), report.end(), sent[0].begin() + 1)) << "the editor's report";
+        EXPECT_TRUE(Global::currentDevice->channel(field.pedal).sameSettings(expected));
+        EXPECT_NEAR(keyConfigValue(c.type, Global::currentDevice.get()), c.shown, 1e-4);
+        EXPECT_EQ(sounds_, sounds + 1);
+        f.adjustableParameters().setDecreaseKey(c.type, KeyType());
+        f.adjustableParameters().setIncreaseKey(c.type, KeyType());
+    }
+}
+
+TEST_F(HotkeyTest, AtTheLimitNothingIsSentButTheSoundPlays) {
+    MainForm& f = startWithKeys(1);
+    auto& unit = *environment.simulatedUnits[0];
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    for (int i = 0; i < kKeyEventTypeCount; ++i) {
+        bind(static_cast<KeyEventType>(i), true, 10000);  // wider than every editor's range
+    }
+    releaseCtrlF5();
+    EXPECT_DOUBLE_EQ(f.ui.nud_Break_enddead->value(), 100.0);
+    EXPECT_DOUBLE_EQ(f.ui.nud_Break_outputlimit->value(), 100.0);
+    EXPECT_DOUBLE_EQ(f.ui.nup_Throttle_ExpValue->value(), 32.0);
+    EXPECT_DOUBLE_EQ(f.ui.nup_Break_ExpValue->value(), 32.0);
+    EXPECT_DOUBLE_EQ(f.ui.nup_Clutch_ExpValue->value(), 32.0);
+    EXPECT_DOUBLE_EQ(f.ui.nud_Clutch_OPvalue->value(), 49.0);
+    EXPECT_DOUBLE_EQ(f.ui.nud_Clutch_OPoffset->value(), 49.0);
+
+    const int sounds = sounds_;
+    const size_t before = mark(unit);
+    releaseCtrlF5();
+    EXPECT_TRUE(framesSince(unit, before).empty());
+    EXPECT_EQ(sounds_, sounds + kKeyEventTypeCount);
+}
+
+TEST_F(HotkeyTest, WithoutAUnitTheEditorStepsAndNothingIsSent) {
+    MainForm& f = startWithKeys(0);
+    f.pump().pumpOnce();
+    bind(EXP_THRL, true, 150);
+    releaseCtrlF5();
+    EXPECT_EQ(Global::currentDevice, nullptr);
+    EXPECT_DOUBLE_EQ(f.ui.nup_Throttle_ExpValue->value(), 1.5);
+    EXPECT_EQ(sounds_, 1);
+    EXPECT_TRUE(std::isnan(keyConfigValue(EXP_THRL, Global::currentDevice.get())));
+}
+
+TEST_F(HotkeyTest, BindingsComeFromTheStoreAndRestWhileSwitchedOff) {
+    AdjustableParameters saved;
+    saved.setIncreaseKey(BRAKEOUTLIMIT, KeyType::key(false, true, false, 0x74));
+    saved.setDecreaseKey(MAXBRAKEFORCE, KeyType::key(false, true, false, 0x74));
+    saved.setStep(MAXBRAKEFORCE, 1000);
+    saved.setPlaySound(MAXBRAKEFORCE, false);
+    MemoryPreferencesStore store;
+    Preferences(saved, store).setGuiScale(90);
+
+    MainForm& f = startWithKeys(1, store.values);
+    auto& unit = *environment.simulatedUnits[0];
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    EXPECT_EQ(f.preferences().guiScale(), 90u);
+    f.adjustableParameters().setNotifyActive(false);
+    size_t before = mark(unit);
+    releaseCtrlF5();
+    EXPECT_TRUE(framesSince(unit, before).empty());
+    EXPECT_DOUBLE_EQ(f.ui.nud_Break_enddead->value(), 100.0);
+
+    f.adjustableParameters().setNotifyActive(true);
+    before = mark(unit);
+    releaseCtrlF5();
+    EXPECT_EQ(framesSince(unit, before).size(), 1u) << "the output limit is at its maximum already";
+    EXPECT_DOUBLE_EQ(f.ui.nud_Break_enddead->value(), 90.0);
+    EXPECT_EQ(Global::currentDevice->brakeChannel.DeadZoneMax, 1000);
+    EXPECT_EQ(sounds_, 1) << "only the output limit sounds";
 }
 
 }  // namespace

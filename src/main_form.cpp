@@ -111,6 +111,8 @@ void MainForm::prepareWindow() {
 }
 
 void MainForm::startHotkeys() {
+    controllerInput_.addCallback(
+        [this](uint32_t devPvid, uint32_t button) { parameters_.handleControllerButton(devPvid, button); });
     preferences_.load();
     parameters_.addNotifyCallback(
         [this](const AdjustableParameter& p, AdjustmentReason reason) { onParameterAdjusted(p, reason); });

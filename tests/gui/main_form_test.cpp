@@ -572,4 +572,59 @@ TEST_F(HotkeyTest, BindingsComeFromTheStoreAndRestWhileSwitchedOff) {
     EXPECT_EQ(sounds_, 1) << "only the output limit sounds";
 }
 
+TEST_F(HotkeyTest, ABoundControllerButtonStepsTheEditorOncePerPressFromAnyPadOfItsModel) {
+    HotkeyServices services = HotkeyServices::detached();
+    services.controllers = ControllerEnvironment::simulated(3);  // a game pad, a wheel, a game pad
+    const auto pads = services.controllers.simulatedPads;
+    MainForm& f = start(1, std::move(services));
+    auto& unit = *environment.simulatedUnits[0];
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    auto pvid = [](const SimulatedPad& pad) { return pad.model().productId * 65536u + pad.model().vendorId; };
+    f.adjustableParameters().setIncreaseKey(EXP_THRL, KeyType::button(pvid(*pads[0]), 3));
+    f.adjustableParameters().setDecreaseKey(EXP_THRL, KeyType::button(pvid(*pads[1]), 33));
+    size_t told = 0;
+    f.controllerInput().addCallback([&](uint32_t, uint32_t) { ++told; });
+
+    struct Step {
+        const char* what;
+        size_t pad;
+        std::vector<uint32_t> release, press;
+        size_t reportsSent;
+        double shown;
+    };
+    const Step steps[] = {
+        {"press", 0, {}, {3}, 1, 1.0},
+        {"hold, with another button pressed", 0, {}, {5}, 0, 1.0},
+        {"release, with a button not bound pressed", 0, {3, 5}, {7}, 0, 1.0},
+        {"the wheel's button above 32", 1, {}, {33}, 1, 0.0},
+        {"the same button on another pad of the model", 2, {}, {3}, 1, 1.0},
+        {"the same number on the wheel, another model", 1, {33}, {3}, 0, 1.0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        SimulatedPad& pad = *pads[step.pad];
+        const size_t before = mark(unit);
+        for (const uint32_t button : step.release) {
+            ASSERT_TRUE(pad.release({button}));
+        }
+        const size_t expectTold = told + step.press.size();
+        for (const uint32_t button : step.press) {
+            ASSERT_TRUE(pad.press({button}));
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            QApplication::processEvents();
+            return told >= expectTold;
+        }));
+        const auto sent = framesSince(unit, before);
+        ASSERT_EQ(sent.size(), step.reportsSent);
+        if (!sent.empty()) {
+            EXPECT_EQ(sent[0][1], CMD_SETCONFIG);
+            EXPECT_EQ(sent[0][2], kThrottle);
+        }
+        EXPECT_DOUBLE_EQ(f.ui.nup_Throttle_ExpValue->value(), step.shown);
+        EXPECT_EQ(Global::currentDevice->throttleChannel.Exponent,
+                  32767 + static_cast<int>(step.shown * 1000));
+    }
+}
+
 }  // namespace

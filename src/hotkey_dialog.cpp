@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 
 #include "dialog_font.h"
-#include "native_key.h"
+#include "native_desktop.h"
 #include "step_text.h"
 
 namespace {
@@ -66,6 +66,18 @@ QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text, Q
     box->move(at);
     box->adjustSize();
     return box;
+}
+
+// Shrinks a control's font until its text fits before the next column; fonts wider than the one
+// the layout was drawn for would run "Show on Overlay" into "Sound Notify".
+void fitWidth(QWidget* control, int width) {
+    constexpr qreal kSmallestReadable = 6;
+    QFont font = control->font();
+    while (control->sizeHint().width() > width && font.pointSizeF() > kSmallestReadable) {
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+        control->setFont(font);
+    }
+    control->adjustSize();
 }
 
 bool isModifierKey(int key) {
@@ -142,6 +154,7 @@ void HotkeyDialog::buildRows() {
         r.step = textBox(this, "tb" + base + "VAL", {kStepX, y, kStepBoxWidth, kBoxHeight});
         r.show = checkBox(this, "cb" + base + "ISD", QStringLiteral("Show on Overlay"), {kShowX, y});
         r.sound = checkBox(this, "cb" + base + "SN", QStringLiteral("Sound Notify"), {kSoundX, y});
+        fitWidth(r.show, kSoundX - kShowX - 4);
         for (QLineEdit* box : {r.decrease, r.increase}) {
             // Its text is only ever a binding's; a read-only box takes no paste or drop either.
             box->setReadOnly(true);

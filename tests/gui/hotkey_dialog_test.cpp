@@ -69,6 +69,7 @@ TEST_F(HotkeyDialogTest, IsLaidOutWithTheControlsOfEveryRowAndTheSaveButtonFocus
         EXPECT_EQ(r.sound->objectName(), "cb" + base + "SN");
         EXPECT_EQ(r.sound->text(), "Sound Notify");
         EXPECT_EQ(r.sound->pos(), QPoint(917, y));
+        EXPECT_LT(r.show->geometry().right(), r.sound->x()) << "the flag texts run into each other";
         EXPECT_EQ(r.caption->pos(), QPoint(36, y));
         EXPECT_EQ(r.show->isChecked(), i <= EXP_THRL);
         EXPECT_EQ(r.step->text(), "1");

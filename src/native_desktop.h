@@ -7,3 +7,7 @@
 // is named by the first symbol of its key code, as the key observer names the releases it sees,
 // so a binding captured from a key always matches that key's release.
 uint32_t virtualKeyOf(const QKeyEvent* event);
+
+// Whether a compositing manager runs on the application's X screen, so that windows can have
+// see-through pixels. False off X11.
+bool compositorRunning();

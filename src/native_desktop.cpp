@@ -1,4 +1,4 @@
-#include "native_key.h"
+#include "native_desktop.h"
 
 #include <QGuiApplication>
 
@@ -18,4 +18,16 @@ uint32_t virtualKeyOf(const QKeyEvent* event) {
         }
     }
     return virtualKeyFromQtKey(event->key(), event->modifiers() & Qt::KeypadModifier);
+}
+
+bool compositorRunning() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) {
+        return false;
+    }
+    Display* display = x11->display();
+    // A compositing manager owns this selection for the screen it composites (EWMH).
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+    const Atom selection = XInternAtom(display, name.constData(), False);
+    return XGetSelectionOwner(display, selection) != 0;
 }

@@ -3,6 +3,7 @@
 #include <QBitmap>
 #include <QPainter>
 #include <QWindow>
+#include <algorithm>
 
 #include "media.h"
 #include "native_desktop.h"
@@ -50,7 +51,9 @@ OverlayWindow::OverlayWindow(const AdjustableParameters& parameters, Preferences
     buildScalePanel();
 
     if (preferences_.guiScale() != 0) {
-        scaleBar_->setValue(clampOverlayScale(static_cast<int>(preferences_.guiScale())));
+        // A dword from the store may lie beyond int's range too.
+        const uint32_t stored = std::min<uint32_t>(preferences_.guiScale(), kOverlayMaxScale);
+        scaleBar_->setValue(clampOverlayScale(static_cast<int>(stored)));
     } else {
         preferences_.setGuiScale(static_cast<uint32_t>(scaleBar_->value()));
     }

@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "editor_spin_box.h"
+#include "image_difference.h"
 #include "parameter_fields.h"
 #include "recording_message_sink.h"
 #include "simulated_rig.h"
@@ -569,6 +571,83 @@ TEST_F(HotkeyTest, BindingsComeFromTheStoreAndRestWhileSwitchedOff) {
     EXPECT_DOUBLE_EQ(f.ui.nud_Break_enddead->value(), 90.0);
     EXPECT_EQ(Global::currentDevice->brakeChannel.DeadZoneMax, 1000);
     EXPECT_EQ(sounds_, 1) << "only the output limit sounds";
+}
+
+// The overlay and the hotkey dialog as the main window opens them.
+class OverlayAndDialogTest : public HotkeyTest {
+protected:
+    void TearDown() override {
+        QApplication::closeAllWindows();
+        HotkeyTest::TearDown();
+    }
+
+    OverlayWindow& showOverlay() {
+        form->ui.bt_showactualconfig->click();
+        EXPECT_NE(form->overlay(), nullptr);
+        return *form->overlay();
+    }
+
+    QImage overlayPicture() { return form->overlay()->picture()->grab().toImage(); }
+};
+
+TEST_F(OverlayAndDialogTest, ShowOverlayOpensOneAtATimeAndAFreshOneAfterClosing) {
+    startWithKeys(0);
+    OverlayWindow* first = &showOverlay();
+    EXPECT_TRUE(first->isVisible());
+    form->ui.bt_showactualconfig->click();
+    EXPECT_EQ(form->overlay(), first);
+    EXPECT_EQ(QApplication::topLevelWidgets().count(first), 1);
+
+    first->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->overlay(), nullptr);
+    EXPECT_NE(&showOverlay(), nullptr);
+}
+
+TEST_F(OverlayAndDialogTest, TheOverlayRepaintsAfterEveryConfigurationSent) {
+    MainForm& f = startWithKeys(1);
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    showOverlay();
+    const QImage before = overlayPicture();
+    f.ui.nud_Break_enddead->setValue(42.0);
+    EXPECT_GT(visiblyDifferentPixels(overlayPicture(), before), 100);
+    f.ui.nud_Break_enddead->setValue(100.0);
+    EXPECT_EQ(visiblyDifferentPixels(overlayPicture(), before), 0);
+}
+
+TEST_F(OverlayAndDialogTest, TheDialogRestsTheBindingsTakesControllerButtonsAndTicksRepaintTheOverlay) {
+    MainForm& f = startWithKeys(1);
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    showOverlay();
+    const QImage threeRows = overlayPicture();
+    bind(MAXBRAKEFORCE, false, 100);
+
+    f.ui.bt_keys->click();
+    HotkeyDialog* dialog = f.hotkeyDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_FALSE(f.adjustableParameters().notifyActive());
+    releaseCtrlF5();
+    EXPECT_DOUBLE_EQ(f.ui.nud_Break_enddead->value(), 100.0);
+
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    dialog->row(EXP_BRK).show->setChecked(true);
+    EXPECT_GT(visiblyDifferentPixels(overlayPicture(), threeRows), 100);
+    QLineEdit* box = dialog->row(BRAKEOUTLIMIT).increase;
+    box->setFocus();
+    f.controllerButtonPressed(0x00020ABC, 4);
+    EXPECT_EQ(box->text(), "[0002:0ABC] B4");
+
+    dialog->saveButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(f.hotkeyDialog(), nullptr);
+    EXPECT_TRUE(f.adjustableParameters().notifyActive());
+    EXPECT_EQ(f.adjustableParameters().parameter(BRAKEOUTLIMIT).increase, KeyType::button(0x00020ABC, 4));
+    releaseCtrlF5();
+    EXPECT_DOUBLE_EQ(f.ui.nud_Break_enddead->value(), 99.0);
+    f.controllerButtonPressed(0x00020ABC, 4);  // no dialog to take it
 }
 
 }  // namespace

@@ -128,9 +128,9 @@ void OverlayWindow::switchLook(bool active) {
         return;
     }
     activeLook_ = active;
-    // The client area is placed, not the frame, so the picture stays where it is when the border
-    // comes or goes.
     const QRect client = geometry();
+    place_ = client.topLeft();
+    lookChanged_.start();
     const Qt::WindowFlags flags = active ? kActiveFlags : kInactiveFlags;
     if (QWindow* window = windowHandle()) {
         // Through the native window, which changes its border in place; QWidget would hide it.
@@ -147,6 +147,16 @@ void OverlayWindow::switchLook(bool active) {
         clearMask();
     } else {
         shapeToPicture();
+    }
+}
+
+void OverlayWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // A window manager keeps the frame's corner where it was when the border comes or goes, which
+    // moves the client area by the border's size; the picture has to stay where it is.
+    constexpr qint64 kSettleMs = 1000;
+    if (lookChanged_.isValid() && lookChanged_.elapsed() < kSettleMs && geometry().topLeft() != place_) {
+        setGeometry(QRect(place_, size()));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollBar>
 #include <QWidget>
@@ -38,6 +39,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -56,4 +58,6 @@ private:
     QLabel* scaleLabel_ = nullptr;
     bool translucent_;
     bool activeLook_ = true;
+    QPoint place_;               // where the client area belongs while a look change settles
+    QElapsedTimer lookChanged_;  // since the last change of look
 };

@@ -22,6 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr int kWindowBound = 20000;  // ms
+
 // One X server for the whole program, with a window manager when one is installed, and the
 // application on it: Qt connects to one display for its life.
 class X11Desktop : public ::testing::Environment {
@@ -36,7 +38,8 @@ public:
         x = XOpenDisplay(server_->display().c_str());
         if (const std::string openbox = findProgram("openbox"); !openbox.empty()) {
             windowManager_ = ChildProcess({openbox});
-            waitUntil([] { return windowManagerRunning(); }, 10s);
+            waitUntil([] { return windowManagerRunning(); }, 20s);
+            mapProbeWindow();
         }
         app_ = std::make_unique<QApplication>(argc_, argv_);
         loadResources();
@@ -65,6 +68,24 @@ public:
                            &count, &after, &data);
         XFree(data);
         return count > 0;
+    }
+
+    // A window manager announces itself before it has taken over the screen, and a window mapped
+    // in between stays unmapped. A probe window asked again until it shows tells the takeover done.
+    static void mapProbeWindow() {
+        const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+        const auto viewable = [probe] {
+            XWindowAttributes a;
+            XGetWindowAttributes(x, probe, &a);
+            return a.map_state == IsViewable;
+        };
+        for (int attempt = 0; attempt < 100 && !viewable(); ++attempt) {
+            XMapWindow(x, probe);
+            XSync(x, False);
+            waitUntil(viewable, 200ms);
+        }
+        XDestroyWindow(x, probe);
+        XSync(x, False);
     }
 
     static bool compositorRunning() {
@@ -105,8 +126,9 @@ private:
     return d;
 }();
 
-// Events for the window thread until the condition holds.
-bool settleUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 5s) {
+// Events for the window thread until the condition holds. The bounds are wide: a loaded machine
+// can take seconds to map a window.
+bool settleUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 20s) {
     return waitUntil(
         [&] {
             QApplication::processEvents();
@@ -157,7 +179,7 @@ std::unique_ptr<QWidget> showGame() {
     game->setWindowTitle("game");
     game->setGeometry(0, 0, 1200, 1000);
     game->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(game.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(game.get(), kWindowBound));
     return game;
 }
 
@@ -182,7 +204,7 @@ TEST_P(OverlayLooksTest, AnotherActiveWindowMakesItBorderlessAndSeeThroughWithou
     OverlayWindow overlay(parameters, preferences, [](KeyEventType) { return 12.5f; });
     overlay.move(100, 60);
     overlay.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay, kWindowBound));
     EXPECT_EQ(overlay.isTranslucent(), GetParam());
 
     const QPoint pictureCorner = overlay.picture()->pos();
@@ -275,7 +297,7 @@ TEST_F(HotkeyLoopTest, AKeyBoundInTheDialogAndReleasedElsewhereChangesTheBrakeAn
     form->ui.bt_keys->click();
     HotkeyDialog* dialog = form->hotkeyDialog();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, kWindowBound));
     QLineEdit* box = dialog->row(MAXBRAKEFORCE).decrease;
     box->setFocus();
     // The first keys after the dialog is mapped can reach the server before the focus does.
@@ -295,7 +317,7 @@ TEST_F(HotkeyLoopTest, AKeyBoundInTheDialogAndReleasedElsewhereChangesTheBrakeAn
     form->ui.bt_showactualconfig->click();
     OverlayWindow* overlay = form->overlay();
     ASSERT_NE(overlay, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(overlay));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(overlay, kWindowBound));
 
     // Another client's window takes the focus, as a game would.
     Display* x = X11Desktop::x;

@@ -650,4 +650,23 @@ TEST_F(OverlayAndDialogTest, TheDialogRestsTheBindingsTakesControllerButtonsAndT
     f.controllerButtonPressed(0x00020ABC, 4);  // no dialog to take it
 }
 
+TEST_F(OverlayAndDialogTest, TheDialogSaysWhyNoKeyIsSeenOnlyWhenNoneIs) {
+    const std::string reason =
+        "Keyboard hotkeys are unavailable: there is no X display. Controller buttons still work.";
+    MainForm& f = start(
+        0, {std::make_unique<UnavailableKeyObserver>(reason), std::make_unique<MemoryPreferencesStore>()});
+    f.ui.bt_keys->click();
+    ASSERT_NE(f.hotkeyDialog(), nullptr);
+    const QList<QLabel*> notices = f.hotkeyDialog()->findChildren<QLabel*>("keyboardNotice");
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.front()->text().toStdString(), reason);
+    f.hotkeyDialog()->saveButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    form.reset();
+    MainForm& seeing = startWithKeys(0);
+    seeing.ui.bt_keys->click();
+    EXPECT_TRUE(seeing.hotkeyDialog()->findChildren<QLabel*>("keyboardNotice").isEmpty());
+}
+
 }  // namespace

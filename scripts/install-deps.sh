@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-multimedia-dev
     libudev-dev libx11-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
+    xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core openbox xcompmgr
 )
 
 missing=()

@@ -33,6 +33,7 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, H
       askLoadFilter([this] { return FilterForm::askLoadSelection(this); }),
       playSwitchSound([this] { switchSound_.play(); }),
       backend_(std::move(backend)),
+      messages_(messages),
       hotkeys_(std::move(hotkeys)),
       preferences_(parameters_, *hotkeys_.store),
       pump_(*backend_, *this, messages),
@@ -68,6 +69,7 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, H
 }
 
 MainForm::~MainForm() {
+    delete overlay_.data();  // it shows this window's table
     // The editors may sit on a unit page; give them back to the template so each is deleted once.
     moveEditorsTo(ui.tp_Product);
     stopUnitThreads();
@@ -108,6 +110,8 @@ void MainForm::prepareWindow() {
 
     ui.pb_logo->setImage(QImage(mediaPath("Quorvane_logo")));
     setWindowIcon(QIcon(mediaPath("Quorvane_icon")));
+    controllerInput_.addCallback(
+        [this](uint32_t devPvid, uint32_t button) { controllerButtonPressed(devPvid, button); });
 }
 
 void MainForm::startHotkeys() {
@@ -126,6 +130,7 @@ void MainForm::startHotkeys() {
 
 void MainForm::onParameterAdjusted(const AdjustableParameter& parameter, AdjustmentReason reason) {
     if (reason == AdjustmentReason::Show) {
+        refreshOverlay();
         return;
     }
     if (parameter.playSound) {
@@ -235,6 +240,8 @@ void MainForm::connectHandlers() {
     connect(ui.bt_LoadFile, &QPushButton::clicked, this, [this] { loadSettingsFromFile(); });
     connect(ui.bt_SaveFile, &QPushButton::clicked, this, [this] { saveSettingsToFile(); });
     connect(ui.tc_Product, &QTabWidget::currentChanged, this, [this] { onSelectedPageChanged(); });
+    connect(ui.bt_keys, &QPushButton::clicked, this, [this] { openHotkeyDialog(); });
+    connect(ui.bt_showactualconfig, &QPushButton::clicked, this, [this] { showOverlay(); });
 }
 
 void MainForm::connectPedal(const PedalEditors& p) {
@@ -284,6 +291,39 @@ Channel* MainForm::channelForTag(const QString& tag) {
 
 void MainForm::sendChannelConfig(Channel& channel) {
     pump_.sendChannelConfig(channel);
+    refreshOverlay();
+}
+
+void MainForm::openHotkeyDialog() {
+    auto* dialog = new HotkeyDialog(parameters_, preferences_, messages_,
+                                    QString::fromStdString(hotkeys_.keys->unavailableReason()), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    hotkeyDialog_ = dialog;
+    dialog->open();
+}
+
+void MainForm::controllerButtonPressed(uint32_t devPvid, uint32_t button) {
+    if (hotkeyDialog_) {
+        hotkeyDialog_->controllerButtonPressed(devPvid, button);
+    }
+}
+
+void MainForm::showOverlay() {
+    if (overlay_) {
+        return;
+    }
+    overlay_ = new OverlayWindow(parameters_, preferences_,
+                                 [](KeyEventType type) { return keyConfigValue(type, currentUnit().get()); });
+    overlay_->setAttribute(Qt::WA_DeleteOnClose);
+    // The program still ends when the main window closes.
+    overlay_->setAttribute(Qt::WA_QuitOnClose, false);
+    overlay_->show();
+}
+
+void MainForm::refreshOverlay() {
+    if (overlay_) {
+        overlay_->refresh();
+    }
 }
 
 void MainForm::onStartDeadZoneChanged(EditorSpinBox* box) {

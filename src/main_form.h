@@ -15,10 +15,12 @@
 #include "editor_units.h"
 #include "firmware_update.h"
 #include "hid_environment.h"
+#include "hotkey_dialog.h"
 #include "hotkey_services.h"
 #include "load_selection.h"
 #include "main_form_ui.h"
 #include "message_sink.h"
+#include "overlay_window.h"
 #include "preferences.h"
 #include "settings_file_commands.h"
 #include "switch_sound.h"
@@ -72,7 +74,20 @@ public:
     const KeyObserver& keyObserver() const { return *hotkeys_.keys; }
     // Plays the "switch" sound that confirms an adjustment, unless replaced.
     std::function<void()> playSwitchSound;
+
+    // "Controls and Overlay configuration", window-modal; bindings rest while it is open.
+    void openHotkeyDialog();
+    HotkeyDialog* hotkeyDialog() const { return hotkeyDialog_; }
+    // "Show Overlay": opens the overlay unless one is open already.
+    void showOverlay();
+    OverlayWindow* overlay() const { return overlay_; }
+    // Paints an open overlay again at once.
+    void refreshOverlay();
     MainFormUi ui;
+
+public slots:
+    // A newly pressed controller button, offered to the hotkey dialog while it is open.
+    void controllerButtonPressed(uint32_t devPvid, uint32_t button);
 
 private:
     // One pedal's editor controls; the brake has no full-press button but an output limit.
@@ -122,6 +137,7 @@ private:
     void saveSettingsToFile();
 
     std::shared_ptr<HidBackend> backend_;
+    MessageSink& messages_;
     HotkeyServices hotkeys_;
     AdjustableParameters parameters_;
     Preferences preferences_;
@@ -138,6 +154,8 @@ private:
     QTimer dataRateTimer_;
     QSocketNotifier* arrivalNotifier_ = nullptr;
     QSocketNotifier* keyNotifier_ = nullptr;
+    QPointer<HotkeyDialog> hotkeyDialog_;
+    QPointer<OverlayWindow> overlay_;
     QHash<QWidget*, std::weak_ptr<HidDevice>> pageUnits_;
     std::weak_ptr<HidDevice> filledFrom_;
 };

@@ -4,19 +4,10 @@
 #include <QTabBar>
 #include <initializer_list>
 
+#include "dialog_font.h"
 #include "editor_units.h"
 
 namespace {
-
-// The layout was drawn for a dialog font with a 6 x 13 pixel character cell; DejaVu Sans at the
-// same size has that cell where the original family is missing.
-QFont dialogFont(qreal pointSize, bool bold = false) {
-    QFont font;
-    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans")});
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    return font;
-}
 
 template <class Control>
 Control* place(QWidget* parent, const QString& name, const QRect& geometry) {

@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "controller_environment.h"
 #include "editor_spin_box.h"
+#include "image_difference.h"
 #include "parameter_fields.h"
 #include "recording_message_sink.h"
 #include "simulated_rig.h"
@@ -625,6 +627,130 @@ TEST_F(HotkeyTest, ABoundControllerButtonStepsTheEditorOncePerPressFromAnyPadOfI
         EXPECT_EQ(Global::currentDevice->throttleChannel.Exponent,
                   32767 + static_cast<int>(step.shown * 1000));
     }
+}
+
+// The overlay and the hotkey dialog as the main window opens them.
+class OverlayAndDialogTest : public HotkeyTest {
+protected:
+    void TearDown() override {
+        QApplication::closeAllWindows();
+        HotkeyTest::TearDown();
+    }
+
+    OverlayWindow& showOverlay() {
+        form->ui.bt_showactualconfig->click();
+        EXPECT_NE(form->overlay(), nullptr);
+        return *form->overlay();
+    }
+
+    QImage overlayPicture() { return form->overlay()->picture()->grab().toImage(); }
+};
+
+TEST_F(OverlayAndDialogTest, ShowOverlayOpensOneAtATimeAndAFreshOneAfterClosing) {
+    startWithKeys(0);
+    OverlayWindow* first = &showOverlay();
+    EXPECT_TRUE(first->isVisible());
+    form->ui.bt_showactualconfig->click();
+    EXPECT_EQ(form->overlay(), first);
+    EXPECT_EQ(QApplication::topLevelWidgets().count(first), 1);
+
+    first->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->overlay(), nullptr);
+    EXPECT_NE(&showOverlay(), nullptr);
+}
+
+TEST_F(OverlayAndDialogTest, TheOverlayRepaintsAfterEveryConfigurationSent) {
+    MainForm& f = startWithKeys(1);
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    showOverlay();
+    const QImage before = overlayPicture();
+    f.ui.nud_Break_enddead->setValue(42.0);
+    EXPECT_GT(visiblyDifferentPixels(overlayPicture(), before), 100);
+    f.ui.nud_Break_enddead->setValue(100.0);
+    EXPECT_EQ(visiblyDifferentPixels(overlayPicture(), before), 0);
+}
+
+TEST_F(OverlayAndDialogTest, TheDialogRestsTheBindingsTakesControllerButtonsAndTicksRepaintTheOverlay) {
+    MainForm& f = startWithKeys(1);
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    showOverlay();
+    const QImage threeRows = overlayPicture();
+    bind(MAXBRAKEFORCE, false, 100);
+
+    f.ui.bt_keys->click();
+    HotkeyDialog* dialog = f.hotkeyDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_FALSE(f.adjustableParameters().notifyActive());
+    releaseCtrlF5();
+    EXPECT_DOUBLE_EQ(f.ui.nud_Break_enddead->value(), 100.0);
+
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    dialog->row(EXP_BRK).show->setChecked(true);
+    EXPECT_GT(visiblyDifferentPixels(overlayPicture(), threeRows), 100);
+    QLineEdit* box = dialog->row(BRAKEOUTLIMIT).increase;
+    box->setFocus();
+    f.controllerButtonPressed(0x00020ABC, 4);
+    EXPECT_EQ(box->text(), "[0002:0ABC] B4");
+
+    dialog->saveButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(f.hotkeyDialog(), nullptr);
+    EXPECT_TRUE(f.adjustableParameters().notifyActive());
+    EXPECT_EQ(f.adjustableParameters().parameter(BRAKEOUTLIMIT).increase, KeyType::button(0x00020ABC, 4));
+    releaseCtrlF5();
+    EXPECT_DOUBLE_EQ(f.ui.nud_Break_enddead->value(), 99.0);
+    f.controllerButtonPressed(0x00020ABC, 4);  // no dialog to take it
+}
+
+TEST_F(OverlayAndDialogTest, APadPressReachesTheOpenDialogAndAdjustsNothing) {
+    HotkeyServices services = HotkeyServices::detached();
+    services.controllers = ControllerEnvironment::simulated(1);
+    const auto pad = services.controllers.simulatedPads[0];
+    MainForm& f = start(1, std::move(services));
+    auto& unit = *environment.simulatedUnits[0];
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    const uint32_t pvid = pad->model().productId * 65536u + pad->model().vendorId;
+    f.adjustableParameters().setIncreaseKey(EXP_THRL, KeyType::button(pvid, 3));
+
+    f.ui.bt_keys->click();
+    HotkeyDialog* dialog = f.hotkeyDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QLineEdit* box = dialog->row(BRAKEOUTLIMIT).decrease;
+    box->setFocus();
+    const size_t before = mark(unit);
+    ASSERT_TRUE(pad->press({3}));
+    const QString captured = QString::fromStdString(KeyType::button(pvid, 3).toString());
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return box->text() == captured;
+    })) << box->text().toStdString();
+    EXPECT_TRUE(framesSince(unit, before).empty());
+    EXPECT_DOUBLE_EQ(f.ui.nup_Throttle_ExpValue->value(), 0.0);
+}
+
+TEST_F(OverlayAndDialogTest, TheDialogSaysWhyNoKeyIsSeenOnlyWhenNoneIs) {
+    const std::string reason =
+        "Keyboard hotkeys are unavailable: there is no X display. Controller buttons still work.";
+    MainForm& f = start(
+        0, {std::make_unique<UnavailableKeyObserver>(reason), std::make_unique<MemoryPreferencesStore>()});
+    f.ui.bt_keys->click();
+    ASSERT_NE(f.hotkeyDialog(), nullptr);
+    const QList<QLabel*> notices = f.hotkeyDialog()->findChildren<QLabel*>("keyboardNotice");
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.front()->text().toStdString(), reason);
+    f.hotkeyDialog()->saveButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    form.reset();
+    MainForm& seeing = startWithKeys(0);
+    seeing.ui.bt_keys->click();
+    EXPECT_TRUE(seeing.hotkeyDialog()->findChildren<QLabel*>("keyboardNotice").isEmpty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "wait_until.h"
 #include "x11_key_observer.h"
+#include "x_desktop.h"
 
 // After the project's headers: X's macros would hide names in them.
 #include <X11/XKBlib.h>
@@ -14,10 +15,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 constexpr int kXKeyPress = KeyPress;
 constexpr int kXKeyRelease = KeyRelease;
@@ -38,32 +35,17 @@ constexpr uint32_t kLeftCtrl = 0xA2;
 constexpr uint32_t kLeftShift = 0xA0;
 constexpr uint32_t kRightShift = 0xA1;
 
-std::string findXvfb() {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (size_t start = 0; start <= dirs.size();) {
-        const size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string candidate = dirs.substr(start, end - start) + "/Xvfb";
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        start = end + 1;
-    }
-    return {};
-}
-
 // An X server of the test's own, a client that types into it through XTest, a focused window
 // that counts what it receives, and the observer under test.
 class X11KeyObserverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string xvfb = findXvfb();
-        if (xvfb.empty()) {
+        if (findProgram("Xvfb").empty()) {
             GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
         }
-        startServer(xvfb);
-        ASSERT_FALSE(displayName_.empty()) << "Xvfb did not say which display it took";
-        typist_ = XOpenDisplay(displayName_.c_str());
+        server_ = std::make_unique<XvfbServer>("320x240x24");
+        ASSERT_FALSE(server_->display().empty()) << "Xvfb did not say which display it took";
+        typist_ = XOpenDisplay(server_->display().c_str());
         ASSERT_TRUE(typist_);
         openFocusedWindow();
         // Repeats start soon, so a test can see a held key repeat without holding it for long.
@@ -72,7 +54,7 @@ protected:
         XSync(typist_, False);
 
         std::string problem;
-        observer_ = X11KeyObserver::open(displayName_, problem);
+        observer_ = X11KeyObserver::open(server_->display(), problem);
         ASSERT_TRUE(observer_) << problem;
         observer_->setCallback([this](const KeyRelease& r) { seen_.push_back(r); });
     }
@@ -85,35 +67,7 @@ protected:
         if (typist_) {
             XCloseDisplay(typist_);
         }
-        if (server_ > 0) {
-            ::kill(server_, SIGTERM);
-            ::waitpid(server_, nullptr, 0);
-        }
-    }
-
-    void startServer(const std::string& xvfb) {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        server_ = ::fork();
-        ASSERT_GE(server_, 0);
-        if (server_ == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                    "320x240x24", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        ::close(fds[0]);
-        if (!number.empty()) {
-            displayName_ = ":" + number;
-        }
+        server_.reset();
     }
 
     void openFocusedWindow() {
@@ -172,8 +126,7 @@ protected:
     int windowPresses(KeySym sym) { return windowPresses_[XKeysymToKeycode(typist_, sym)]; }
     int windowReleases(KeySym sym) { return windowReleases_[XKeysymToKeycode(typist_, sym)]; }
 
-    pid_t server_ = -1;
-    std::string displayName_;
+    std::unique_ptr<XvfbServer> server_;
     Display* typist_ = nullptr;
     Window window_ = 0;
     std::map<unsigned, int> windowPresses_, windowReleases_;

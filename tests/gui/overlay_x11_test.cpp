@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "image_difference.h"
+#include "main_form.h"
+#include "media.h"
+#include "parameter_fields.h"
+#include "recording_message_sink.h"
+#include "simulated_rig.h"
+#include "x11_key_observer.h"
+#include "x_desktop.h"
+
+// Last: Xlib's macros would rename Qt's identifiers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kWindowBound = 20000;  // ms
+
+// One X server for the whole program, with a window manager when one is installed, and the
+// application on it: Qt connects to one display for its life.
+class X11Desktop : public ::testing::Environment {
+public:
+    void SetUp() override {
+        server_ = std::make_unique<XvfbServer>();
+        if (server_->display().empty()) {
+            return;
+        }
+        ::setenv("DISPLAY", server_->display().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        x = XOpenDisplay(server_->display().c_str());
+        if (const std::string openbox = findProgram("openbox"); !openbox.empty()) {
+            windowManager_ = ChildProcess({openbox});
+            waitUntil([] { return windowManagerRunning(); }, 20s);
+            mapProbeWindow();
+        }
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        loadResources();
+    }
+
+    void TearDown() override {
+        app_.reset();
+        compositor.stop();
+        windowManager_.stop();
+        if (x) {
+            XCloseDisplay(x);
+        }
+        server_.reset();
+    }
+
+    static bool available() { return x != nullptr; }
+    static const std::string& display() { return instance->server_->display(); }
+
+    static bool windowManagerRunning() {
+        const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data);
+        XFree(data);
+        return count > 0;
+    }
+
+    // A window manager announces itself before it has taken over the screen, and a window mapped
+    // in between stays unmapped. A probe window asked again until it shows tells the takeover done.
+    static void mapProbeWindow() {
+        const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+        const auto viewable = [probe] {
+            XWindowAttributes a;
+            XGetWindowAttributes(x, probe, &a);
+            return a.map_state == IsViewable;
+        };
+        for (int attempt = 0; attempt < 100 && !viewable(); ++attempt) {
+            XMapWindow(x, probe);
+            XSync(x, False);
+            waitUntil(viewable, 200ms);
+        }
+        XDestroyWindow(x, probe);
+        XSync(x, False);
+    }
+
+    static bool compositorRunning() {
+        return XGetSelectionOwner(x, XInternAtom(x, "_NET_WM_CM_S0", False)) != 0;
+    }
+
+    // Starts or stops xcompmgr; false when it is not installed.
+    static bool setCompositor(bool on) {
+        if (!on) {
+            instance->compositor.stop();
+            return waitUntil([] { return !compositorRunning(); });
+        }
+        const std::string xcompmgr = findProgram("xcompmgr");
+        if (xcompmgr.empty()) {
+            return false;
+        }
+        instance->compositor = ChildProcess({xcompmgr});
+        return waitUntil([] { return compositorRunning(); });
+    }
+
+    static inline Display* x = nullptr;  // the test's own connection, apart from Qt's
+    static inline X11Desktop* instance = nullptr;
+
+private:
+    std::unique_ptr<XvfbServer> server_;
+    ChildProcess windowManager_;
+    ChildProcess compositor;
+    std::unique_ptr<QApplication> app_;
+    int argc_ = 1;
+    char name_[18] = "overlay_x11_tests";
+    char* argv_[2] = {name_, nullptr};
+};
+
+[[maybe_unused]] const auto* const desktop = [] {
+    auto* d = new X11Desktop;
+    X11Desktop::instance = d;
+    ::testing::AddGlobalTestEnvironment(d);
+    return d;
+}();
+
+// Events for the window thread until the condition holds. The bounds are wide: a loaded machine
+// can take seconds to map a window.
+bool settleUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 20s) {
+    return waitUntil(
+        [&] {
+            QApplication::processEvents();
+            return condition();
+        },
+        bound);
+}
+
+// Where a point of a window lies on the screen, as the X server has it.
+QPoint onScreen(const QWidget* window, QPoint inside) {
+    Display* x = X11Desktop::x;
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, static_cast<Window>(window->winId()), DefaultRootWindow(x), inside.x(),
+                          inside.y(), &rootX, &rootY, &child);
+    return {rootX, rootY};
+}
+
+// What the screen shows, as composited.
+QImage screenArea(QRect area) {
+    Display* x = X11Desktop::x;
+    XImage* image =
+        XGetImage(x, DefaultRootWindow(x), area.x(), area.y(), static_cast<unsigned>(area.width()),
+                  static_cast<unsigned>(area.height()), AllPlanes, ZPixmap);
+    QImage copy(area.size(), QImage::Format_RGB32);
+    for (int py = 0; py < area.height(); ++py) {
+        for (int px = 0; px < area.width(); ++px) {
+            copy.setPixel(px, py, static_cast<QRgb>(XGetPixel(image, px, py)) | 0xFF000000u);
+        }
+    }
+    XDestroyImage(image);
+    return copy;
+}
+
+QRgb screenPixel(QPoint at) {
+    return screenArea(QRect(at, QSize(1, 1))).pixel(0, 0);
+}
+
+const QColor kGameColour(255, 0, 255);
+
+// A window of a colour nothing else has, behind the overlay, standing in for the game.
+std::unique_ptr<QWidget> showGame() {
+    auto game = std::make_unique<QWidget>();
+    QPalette palette = game->palette();
+    palette.setColor(QPalette::Window, kGameColour);
+    game->setPalette(palette);
+    game->setAutoFillBackground(true);
+    game->setWindowTitle("game");
+    game->setGeometry(0, 0, 1200, 1000);
+    game->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(game.get(), kWindowBound));
+    return game;
+}
+
+class OverlayLooksTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (!X11Desktop::available()) {
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        }
+        if (!X11Desktop::setCompositor(GetParam())) {
+            GTEST_SKIP() << "xcompmgr is not installed (scripts/install-deps.sh installs it)";
+        }
+    }
+    void TearDown() override { X11Desktop::setCompositor(false); }
+};
+
+TEST_P(OverlayLooksTest, AnotherActiveWindowMakesItBorderlessAndSeeThroughWithoutMovingThePicture) {
+    AdjustableParameters parameters;
+    MemoryPreferencesStore store;
+    Preferences preferences(parameters, store);
+    const auto game = showGame();
+    OverlayWindow overlay(parameters, preferences, [](KeyEventType) { return 12.5f; });
+    overlay.move(100, 60);
+    overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay, kWindowBound));
+    EXPECT_EQ(overlay.isTranslucent(), GetParam());
+
+    const QPoint pictureCorner = overlay.picture()->pos();
+    const QPoint margin(5, 5);  // the window's plain background, left of the picture
+    const QPoint picture = onScreen(&overlay, pictureCorner);
+    const QRect banner(picture + QPoint(100, 20), QSize(400, 60));
+    ASSERT_TRUE(settleUntil([&] { return screenPixel(onScreen(&overlay, margin)) != kGameColour.rgb(); }));
+    const QImage bannerActive = screenArea(banner);
+
+    game->activateWindow();
+    ASSERT_TRUE(settleUntil([&] {
+        return !overlay.hasActiveLook() && screenPixel(onScreen(&overlay, margin)) == kGameColour.rgb();
+    })) << "the background did not become see-through";
+    EXPECT_FALSE(overlay.scalePanel()->isVisible());
+    EXPECT_TRUE(settleUntil([&] { return onScreen(&overlay, pictureCorner) == picture; }))
+        << "the picture moved";
+    EXPECT_EQ(visiblyDifferentPixels(screenArea(banner), bannerActive), 0);
+
+    // Repaints leave the game active.
+    for (int i = 0; i < 5; ++i) {
+        overlay.refresh();
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(settleUntil([&] { return QApplication::activeWindow() == game.get(); }));
+    EXPECT_FALSE(overlay.hasActiveLook());
+
+    overlay.activateWindow();
+    ASSERT_TRUE(settleUntil([&] {
+        return overlay.hasActiveLook() && screenPixel(onScreen(&overlay, margin)) != kGameColour.rgb();
+    })) << "the background stayed see-through";
+    EXPECT_TRUE(overlay.scalePanel()->isVisible());
+    EXPECT_TRUE(settleUntil([&] { return onScreen(&overlay, pictureCorner) == picture; }))
+        << "the picture moved";
+    EXPECT_EQ(visiblyDifferentPixels(screenArea(banner), bannerActive), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutCompositor, OverlayLooksTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Composited" : "Masked"; });
+
+// A simulated unit, the main window on the test's X server, and a typist that is another client.
+class HotkeyLoopTest : public SimulatedRig {
+protected:
+    void SetUp() override {
+        if (!X11Desktop::available()) {
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        }
+        SimulatedRig::SetUp();
+        Global::reset();
+    }
+    void TearDown() override {
+        QApplication::closeAllWindows();
+        form.reset();
+        SimulatedRig::TearDown();
+    }
+
+    void type(KeySym sym, bool down) {
+        XTestFakeKeyEvent(X11Desktop::x, XKeysymToKeycode(X11Desktop::x, sym), down, CurrentTime);
+        XFlush(X11Desktop::x);
+    }
+
+    void strokeCtrlF5() {
+        type(XK_Control_L, true);
+        type(XK_F5, true);
+        type(XK_F5, false);
+        type(XK_Control_L, false);
+    }
+
+    RecordingMessageSink messages;
+    std::unique_ptr<MainForm> form;
+};
+
+TEST_F(HotkeyLoopTest, AKeyBoundInTheDialogAndReleasedElsewhereChangesTheBrakeAndTheOverlay) {
+    plug();
+    std::string problem;
+    auto keys = X11KeyObserver::open(X11Desktop::display(), problem);
+    ASSERT_TRUE(keys) << problem;
+    form = std::make_unique<MainForm>(
+        environment.backend, messages,
+        HotkeyServices{std::move(keys), std::make_unique<MemoryPreferencesStore>()});
+    form->playSwitchSound = [] {};
+    form->show();
+    ASSERT_TRUE(settleUntil([&] {
+        return Global::currentDevice &&
+               Global::currentDevice->settingsReceived == std::array<bool, 3>{true, true, true};
+    }));
+    SimulatedUnit& unit = *environment.simulatedUnits[0];
+    ASSERT_DOUBLE_EQ(form->ui.nud_Break_enddead->value(), 100.0);
+
+    // Bound in the dialog with the real keyboard.
+    form->ui.bt_keys->click();
+    HotkeyDialog* dialog = form->hotkeyDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, kWindowBound));
+    QLineEdit* box = dialog->row(MAXBRAKEFORCE).decrease;
+    box->setFocus();
+    // The first keys after the dialog is mapped can reach the server before the focus does.
+    bool captured = false;
+    for (int attempt = 0; attempt < 5 && !captured; ++attempt) {
+        strokeCtrlF5();
+        captured = settleUntil([&] { return box->text() == "CTRL + F5"; }, 1s);
+    }
+    ASSERT_TRUE(captured) << box->text().toStdString();
+    EXPECT_DOUBLE_EQ(form->ui.nud_Break_enddead->value(), 100.0) << "a binding acted in the dialog";
+    // The observer holds a release back a moment to tell it from a repeat; a user's click on the
+    // button comes later than that, and so must the test's.
+    settleUntil([] { return false; }, 300ms);
+    dialog->saveButton()->click();
+    ASSERT_TRUE(settleUntil([&] { return form->hotkeyDialog() == nullptr; }));
+
+    form->ui.bt_showactualconfig->click();
+    OverlayWindow* overlay = form->overlay();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(overlay, kWindowBound));
+
+    // Another client's window takes the focus, as a game would.
+    Display* x = X11Desktop::x;
+    const Window game = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 400, 300, 0, 0, 0);
+    XMapWindow(x, game);
+    XSync(x, False);
+    ASSERT_TRUE(settleUntil([&] {
+        XWindowAttributes a;
+        XGetWindowAttributes(x, game, &a);
+        if (a.map_state == IsViewable) {
+            XSetInputFocus(x, game, RevertToParent, CurrentTime);
+            XSync(x, False);
+        }
+        return QApplication::activeWindow() == nullptr && !overlay->hasActiveLook();
+    }));
+    const QRect firstValue(onScreen(overlay, overlay->picture()->pos() + QPoint(330, 105)), QSize(280, 99));
+    ASSERT_TRUE(settleUntil([] { return true; }, 200ms));
+    const QImage shownBefore = screenArea(firstValue);
+
+    ASSERT_EQ(unit.unitChannel(1).DeadZoneMax, 0);
+    strokeCtrlF5();
+    ASSERT_TRUE(settleUntil([&] { return form->ui.nud_Break_enddead->value() == 99.0; }))
+        << "the release did not step the editor";
+    EXPECT_TRUE(settleUntil([&] { return unit.unitChannel(1).DeadZoneMax == 100; }))
+        << "the unit did not get the report";
+    EXPECT_FLOAT_EQ(keyConfigValue(MAXBRAKEFORCE, Global::currentDevice.get()), 99.0f);
+    EXPECT_TRUE(settleUntil([&] {
+        return visiblyDifferentPixels(screenArea(firstValue), shownBefore) > 100;
+    })) << "the overlay still shows the old value";
+    XDestroyWindow(x, game);
+}
+
+}  // namespace

@@ -1,22 +1,12 @@
 #include "main_form_ui.h"
 
-#include <QFont>
 #include <QTabBar>
 #include <initializer_list>
 
 #include "editor_units.h"
+#include "layout_fonts.h"
 
 namespace {
-
-// The layout was drawn for a dialog font with a 6 x 13 pixel character cell; DejaVu Sans at the
-// same size has that cell where the original family is missing.
-QFont dialogFont(qreal pointSize, bool bold = false) {
-    QFont font;
-    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans")});
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    return font;
-}
 
 template <class Control>
 Control* place(QWidget* parent, const QString& name, const QRect& geometry) {

@@ -11,6 +11,9 @@
 #include <QTabBar>
 #include <QTest>
 #include <QtEndian>
+#include <QtMath>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -426,6 +429,39 @@ TEST_F(MainFormLayout, ConnectedPageFitsInsideTheWindow) {
     // A page lies 22 pixels below its tab control's top.
     EXPECT_EQ(ui_.familyPage->mapTo(ui_.tc_Family, QPoint(0, 0)).y(), 22);
     EXPECT_EQ(ui_.tp_Product->mapTo(ui_.tc_Product, QPoint(0, 0)).y(), 22);
+}
+
+// The layout's names are absent on Linux; their free stand-ins keep the widths it was drawn for.
+TEST_F(MainFormLayout, TextsUseTheLayoutsFontsThroughTheirStandIns) {
+    struct FontCase {
+        const char* what;
+        QFont font;
+        QString family;
+        qreal pointSize;
+        bool bold;
+    };
+    const FontCase cases[] = {
+        {"window", form_->font(), "Microsoft Sans Serif", 8.25, false},
+        {"a page button", ui_.bt_LoadPedal->font(), "Microsoft Sans Serif", 8.25, false},
+        {"a spin box", ui_.nud_Break_outputlimit->font(), "Microsoft Sans Serif", 8.25, false},
+        {"connect hint", ui_.connectHint->font(), "Microsoft Sans Serif", 15.75, true},
+        {"graph text", QFont("Arial", 13, QFont::Bold), "Arial", 13, true},
+    };
+    for (const FontCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.font.family(), c.family);
+        EXPECT_DOUBLE_EQ(c.font.pointSizeF(), c.pointSize);
+        EXPECT_EQ(c.font.bold(), c.bold);
+        EXPECT_EQ(QFontInfo(c.font).family(), "Liberation Sans");
+    }
+    // The 6 x 13 character cell the layout was drawn for.
+    const QFontMetricsF metrics(form_->font());
+    const QString alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    EXPECT_EQ(qRound(metrics.horizontalAdvance(alphabet) / alphabet.size()), 6);
+    EXPECT_EQ(qCeil(metrics.height()), 13);
+    // The connect hint keeps close to the middle of the window.
+    const QRect hint = ui_.connectHint->geometry();
+    EXPECT_LE(std::abs(hint.center().x() - form_->width() / 2), 20) << hint.width();
 }
 
 TEST_F(MainFormLayout, CurveKindsOfOneAdjustmentGroupExcludeEachOther) {

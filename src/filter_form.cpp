@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "layout_fonts.h"
+#include "layout_style.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ QGroupBox* groupBox(QWidget* parent, const char* name, const char* text, const Q
     auto* box = new QGroupBox(QString::fromLatin1(text), parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(geometry);
+    LayoutStyle::apply(box);
     return box;
 }
 

@@ -5,6 +5,7 @@
 
 #include "editor_units.h"
 #include "layout_fonts.h"
+#include "layout_style.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ Control* makeTextSized(QWidget* parent, const QString& name, const QPoint& posit
 QGroupBox* makeGroup(QWidget* parent, const QString& name, const QRect& geometry, const QString& title) {
     auto* group = place<QGroupBox>(parent, name, geometry);
     group->setTitle(title);
+    LayoutStyle::apply(group);
     return group;
 }
 
@@ -236,8 +238,8 @@ void stackTopDown(std::initializer_list<QWidget*> controls) {
 
 QTabWidget* makeTabControl(QWidget* parent, const QString& name, const QRect& geometry) {
     auto* tabs = place<QTabWidget>(parent, name, geometry);
-    // 22-pixel tabs put a page 22 pixels below its tab control's top, which the page heights
-    // were laid out for; the taller default tabs would push the pedal groups off the window.
+    LayoutStyle::apply(tabs);
+    // The pages start 22 pixels down; taller tabs would reach into them.
     tabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 22px; }"));
     return tabs;
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "filter_form.h"
+#include "group_box_frames.h"
 #include "main_form_ui.h"
 #include "settings_test_support.h"
 
@@ -94,6 +95,14 @@ TEST(FilterFormDialog, UsesTheMainWindowsFontUnshrunk) {
     EXPECT_DOUBLE_EQ(form.brakeMaxForce->font().pointSizeF(), 8.25);
     EXPECT_EQ(QFontInfo(form.brakeMaxForce->font()).family(), "Liberation Sans");
     EXPECT_EQ(QFontInfo(form.loadButton->font()).pointSizeF(), QFontInfo(window.font()).pointSizeF());
+}
+
+TEST(FilterFormDialog, GroupTitlesSitInTheTopFrameLine) {
+    FilterForm form;
+    form.show();
+    for (const QGroupBox* group : {form.clutchGroup, form.brakeGroup, form.throttleGroup}) {
+        expectTitleInTopFrameLine(group);
+    }
 }
 
 TEST(FilterFormDialog, EachBoxClearsOnlyItsOwnFlag) {

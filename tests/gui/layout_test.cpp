@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "editor_spin_box.h"
+#include "group_box_frames.h"
 #include "main_form_ui.h"
 #include "picture_box.h"
 
@@ -429,6 +430,32 @@ TEST_F(MainFormLayout, ConnectedPageFitsInsideTheWindow) {
     // A page lies 22 pixels below its tab control's top.
     EXPECT_EQ(ui_.familyPage->mapTo(ui_.tc_Family, QPoint(0, 0)).y(), 22);
     EXPECT_EQ(ui_.tp_Product->mapTo(ui_.tc_Product, QPoint(0, 0)).y(), 22);
+}
+
+// The layout puts a page 4 pixels in and 22 down inside its tab control, 8 narrower and 26 lower.
+TEST_F(MainFormLayout, PagesSitWhereTheLayoutPutsThem) {
+    showConnected();
+    EXPECT_EQ(ui_.familyPage->mapTo(ui_.tc_Family, QPoint(0, 0)), QPoint(4, 22));
+    EXPECT_EQ(ui_.familyPage->size(), QSize(1255, 612));
+    EXPECT_EQ(ui_.tp_Product->mapTo(ui_.tc_Product, QPoint(0, 0)), QPoint(4, 22));
+    EXPECT_EQ(ui_.tp_Product->size(), QSize(1252, 602));
+    // On the window: the first page button and the throttle group's last column.
+    EXPECT_EQ(ui_.bt_LoadPedal->mapTo(form_.get(), QPoint(0, 0)), QPoint(23, 170));
+    EXPECT_EQ(ui_.gb_Throttle->mapTo(form_.get(), QPoint(ui_.gb_Throttle->width() - 1, 0)).x(), 1234);
+}
+
+TEST_F(MainFormLayout, GroupBoxTitlesSitInTheTopFrameLine) {
+    showConnected();
+    const QList<QGroupBox*> groups = form_->findChildren<QGroupBox*>();
+    EXPECT_EQ(groups.size(), 9);
+    for (const QGroupBox* group : groups) {
+        expectTitleInTopFrameLine(group);
+        // Nor does anything reach the other three sides of the frame.
+        const QRect inside = group->rect().adjusted(1, group->fontMetrics().height() / 2 + 1, -1, -1);
+        for (const QWidget* control : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            EXPECT_TRUE(inside.contains(control->geometry())) << control->objectName().toStdString();
+        }
+    }
 }
 
 // The layout's names are absent on Linux; their free stand-ins keep the widths it was drawn for.

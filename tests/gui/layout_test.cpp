@@ -601,11 +601,15 @@ TEST(EditorSpinBox, TypedTextBecomesTheValueWithinRangeAndDigits) {
     const TypingCase cases[] = {
         {"three digits kept", kDeadZone, 0, "12.345", 12.345, "12.345"},
         {"a fourth digit is refused", kDeadZone, 0, "12.3456", 12.345, "12.345"},
-        {"a digit past the maximum is refused", kDeadZone, 0, "150", 15, "15.000"},
+        {"past the maximum becomes the maximum", kDeadZone, 0, "150", 100, "100.000"},
+        {"an exponent past the maximum", kExponent, 0, "33", 32, "32.0"},
+        {"a fourth digit is refused past the maximum too", kDeadZone, 0, "150.1234", 100, "100.000"},
         {"finer than shown is kept", kExponent, 0, "0.033", 0.033, "0.0"},
         {"negative", kOnePoint, 0, "-12.3", -12.3, "-12.3"},
-        {"past the minimum is refused", kExponent, 0, "-40", -4, "-4.0"},
-        {"below the minimum falls back", kIndex, 4, "0", 4, "4"},
+        {"past the minimum becomes the minimum", kExponent, 0, "-40", -32, "-32.0"},
+        {"below zero in a box from zero", kDeadZone, 50, "-5", 0, "0.000"},
+        {"below the minimum of the index", kIndex, 4, "0", 1, "1"},
+        {"a letter is refused", kIndex, 4, "x", 4, "4"},
         {"retyping the shown text sets it", kExponent, 0.033, "0.0", 0, "0.0"},
     };
     for (const TypingCase& c : cases) {

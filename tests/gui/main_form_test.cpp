@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "editor_spin_box.h"
 #include "recording_message_sink.h"
@@ -275,6 +276,63 @@ TEST_F(MainFormTest, EveryEditorWritesItsFieldAndSendsTheChannel) {
         EXPECT_EQ(bytes, encodeConfig(expected));
     }
     EXPECT_DOUBLE_EQ(f.ui.nud_Throttle_MPvalue->value(), 55.5);
+}
+
+struct TypedCase {
+    const char* box;
+    const char* typed;
+    const char* curve;  // the curve kind whose parameters the report carries; none for the others
+    int channel;
+    std::function<int32_t(const Channel&)> field;
+    int32_t sent;
+};
+
+// A number typed beyond a box's range reaches the unit as the range's end, not with its last
+// digit dropped.
+TEST_F(MainFormTest, TypedValuesBeyondTheRangeAreSentAsTheRangesEnd) {
+    const auto deadZoneMin = [](const Channel& c) { return c.DeadZoneMin; };
+    const auto deadZoneMax = [](const Channel& c) { return c.DeadZoneMax; };
+    const auto exponent = [](const Channel& c) { return c.Exponent; };
+    const TypedCase cases[] = {
+        {"nud_Clutch_startdead", "150", nullptr, 0, deadZoneMin, 10000},
+        {"nud_Throttle_startdead", "-5", nullptr, 2, deadZoneMin, 0},
+        {"nud_Throttle_enddead", "250", nullptr, 2, deadZoneMax, 10000},
+        {"nud_Break_enddead", "150", nullptr, 1, deadZoneMax, 0},
+        {"nud_Break_outputlimit", "150", nullptr, 1, [](const Channel& c) { return c.BrakeOutputLimit; },
+         1000},
+        {"nup_Clutch_ExpValue", "33", "rb_Clutch_Exponential", 0, exponent, 64767},
+        {"nup_Break_ExpValue", "-40", "rb_Break_Exponential", 1, exponent, 767},
+        {"nud_Throttle_OPvalue", "60", "rb_Throttle_OnePoint", 2,
+         [](const Channel& c) { return c.OnePointValue; }, 990},
+        {"nud_Clutch_OPoffset", "-60", "rb_Clutch_OnePoint", 0,
+         [](const Channel& c) { return c.OnePointOffset; }, 10},
+        {"nud_Break_MPvalue", "120", "rb_Break_MultiPoint", 1,
+         [](const Channel& c) { return c.MultiPointArray[0]; }, 1000},
+        {"nud_Clutch_startdead", "12.5", nullptr, 0, deadZoneMin, 1250},
+    };
+    MainForm& f = start(1);
+    auto& unit = *environment.simulatedUnits[0];
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    f.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " \"" + c.typed + "\"");
+        auto* box = f.findChild<EditorSpinBox*>(QString::fromLatin1(c.box));
+        ASSERT_NE(box, nullptr);
+        if (c.curve != nullptr) {
+            f.findChild<QRadioButton*>(QString::fromLatin1(c.curve))->setChecked(true);
+        }
+        box->setValue((box->minimum() + box->maximum()) / 2);
+        const size_t before = mark(unit);
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, Qt::Key_Enter);
+        const auto sent = framesSince(unit, before);
+        ASSERT_EQ(sent.size(), 1u);
+        ASSERT_EQ(sent[0][1], CMD_SETCONFIG);
+        Channel decoded(c.channel);
+        decodeConfig(decoded, payloadOf(sent[0]));
+        EXPECT_EQ(c.field(decoded), c.sent);
+    }
 }
 
 // Showing a field in its box writes it back through the box's handler: over every value of every

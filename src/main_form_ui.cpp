@@ -1,5 +1,6 @@
 #include "main_form_ui.h"
 
+#include <QButtonGroup>
 #include <QTabBar>
 #include <initializer_list>
 
@@ -212,6 +213,18 @@ void buildAdjustment(QGroupBox* pedalGroup, const PedalLayout& pedal, const Adju
     c.onePointValue = spin("nud_%1_OPvalue", {35, 144}, EditorKind::OnePointValue);
     c.onePointOffset = spin("nud_%1_OPoffset", {35, 170}, EditorKind::OnePointOffset);
     c.multiPoint = radio("rb_%1_MultiPoint", {24, 205}, "Multi Point");
+    // One group whose only Tab stop is the kind that is on. Qt moves the stop when a kind is
+    // clicked, but not when a page change, a reset or a file load switches it, and Space on a
+    // kind that is off would change the curve.
+    auto* curveKinds = new QButtonGroup(c.group);
+    const auto keepTabStop = [](QAbstractButton* kind, bool on) {
+        kind->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    for (QRadioButton* kind : {c.linear, c.exponential, c.onePoint, c.multiPoint}) {
+        curveKinds->addButton(kind);
+        keepTabStop(kind, kind->isChecked());
+    }
+    QObject::connect(curveKinds, &QButtonGroup::buttonToggled, curveKinds, keepTabStop);
     c.multiPointIndex = spin("nud_%1_MPindex", {35, 228}, EditorKind::MultiPointIndex);
     c.multiPointValue = spin("nud_%1_MPvalue", {35, 254}, EditorKind::MultiPointValue);
     c.input = picture("pb_%1_Input", {133, 27, 200, 25}, true);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QFile>
 #include <QFontInfo>
 #include <QImageReader>
@@ -489,6 +490,57 @@ TEST_F(MainFormLayout, TextsUseTheLayoutsFontsThroughTheirStandIns) {
     // The connect hint keeps close to the middle of the window.
     const QRect hint = ui_.connectHint->geometry();
     EXPECT_LE(std::abs(hint.center().x() - form_->width() / 2), 20) << hint.width();
+}
+
+// Showing another unit, a reset or a file load switches the kind without a click; Tab must still
+// stop only at the kind that is on, so that Space there changes nothing.
+TEST_F(MainFormLayout, TabStopsOnlyAtTheCurveKindThatIsOn) {
+    struct PedalKinds {
+        EditorSpinBox* before;
+        std::vector<QRadioButton*> kinds;
+    };
+    const PedalKinds pedals[] = {
+        {ui_.nud_Clutch_enddead,
+         {ui_.rb_Clutch_Linear, ui_.rb_Clutch_Exponential, ui_.rb_Clutch_OnePoint, ui_.rb_Clutch_MultiPoint}},
+        {ui_.nud_Break_enddead,
+         {ui_.rb_Break_Linear, ui_.rb_Break_Exponential, ui_.rb_Break_OnePoint, ui_.rb_Break_MultiPoint}},
+        {ui_.nud_Throttle_enddead,
+         {ui_.rb_Throttle_Linear, ui_.rb_Throttle_Exponential, ui_.rb_Throttle_OnePoint,
+          ui_.rb_Throttle_MultiPoint}},
+    };
+    showConnected();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    for (const PedalKinds& pedal : pedals) {
+        const QButtonGroup* group = pedal.kinds.front()->group();
+        ASSERT_NE(group, nullptr);
+        EXPECT_TRUE(group->exclusive());
+        EXPECT_EQ(group->buttons().size(), 4);
+        for (QRadioButton* kind : pedal.kinds) {
+            EXPECT_EQ(kind->group(), group);
+        }
+        QWidget* adjustment = pedal.kinds.front()->parentWidget();
+        for (QRadioButton* chosen : {pedal.kinds[3], pedal.kinds[1], pedal.kinds[2], pedal.kinds[0]}) {
+            SCOPED_TRACE(chosen->objectName().toStdString());
+            chosen->setChecked(true);
+            // Tab through the adjustment group: the kind that is on is its only stop among the kinds.
+            std::vector<QWidget*> kindsVisited;
+            pedal.before->setFocus();
+            for (int presses = 0; presses < 20; ++presses) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget* at = QApplication::focusWidget();
+                if (!adjustment->isAncestorOf(at)) {
+                    break;
+                }
+                if (qobject_cast<QRadioButton*>(at) != nullptr) {
+                    kindsVisited.push_back(at);
+                    QTest::keyClick(at, Qt::Key_Space);
+                }
+            }
+            EXPECT_EQ(kindsVisited, std::vector<QWidget*>{chosen});
+            EXPECT_TRUE(chosen->isChecked());
+        }
+    }
 }
 
 TEST_F(MainFormLayout, CurveKindsOfOneAdjustmentGroupExcludeEachOther) {

@@ -309,6 +309,15 @@ void MainFormUi::setupUi(QWidget* form) {
     bt_FWinfo = makeButton(tp_Product, QStringLiteral("bt_FWinfo"), {1075, 23, 156, 53},
                            QStringLiteral("HW Version:\n--Build Num--\n--Build Data--"));
     bt_FWinfo->setEnabled(false);
+    // A text display, not a command: disabled, but its text must stay readable (4.5 : 1 at least).
+    QPalette info = bt_FWinfo->palette();
+    const QColor text = info.color(QPalette::Active, QPalette::ButtonText);
+    const QColor face = info.color(QPalette::Disabled, QPalette::Button);
+    info.setColor(QPalette::Disabled, QPalette::ButtonText,
+                  QColor::fromRgbF(0.65f * text.redF() + 0.35f * face.redF(),
+                                   0.65f * text.greenF() + 0.35f * face.greenF(),
+                                   0.65f * text.blueF() + 0.35f * face.blueF()));
+    bt_FWinfo->setPalette(info);
 
     gb_Clutch = buildPedal(
         tp_Product, kClutchLayout,

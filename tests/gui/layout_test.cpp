@@ -543,6 +543,41 @@ TEST_F(MainFormLayout, TabStopsOnlyAtTheCurveKindThatIsOn) {
     }
 }
 
+// WCAG's relative luminance and contrast ratio.
+double luminance(const QColor& colour) {
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(MainFormLayout, FirmwareInformationStaysDisabledAndReadable) {
+    showConnected();
+    QPushButton& info = *ui_.bt_FWinfo;
+    EXPECT_FALSE(info.isEnabled());
+    const QColor text = info.palette().color(QPalette::Disabled, QPalette::ButtonText);
+    EXPECT_GE(contrast(text, info.palette().color(QPalette::Disabled, QPalette::Button)), 4.5);
+    EXPECT_NE(text, info.palette().color(QPalette::Active, QPalette::ButtonText)) << "still looks disabled";
+    // As painted: the darkest text pixel against the face beside the text.
+    const QImage image = info.grab().toImage();
+    QColor darkest = Qt::white;
+    for (int y = 4; y < image.height() - 4; ++y) {
+        for (int x = 4; x < image.width() - 4; ++x) {
+            if (luminance(image.pixelColor(x, y)) < luminance(darkest)) {
+                darkest = image.pixelColor(x, y);
+            }
+        }
+    }
+    const QColor face = image.pixelColor(6, image.height() / 2);
+    EXPECT_GE(contrast(darkest, face), 4.5)
+        << darkest.name().toStdString() << " on " << face.name().toStdString();
+}
+
 TEST_F(MainFormLayout, CurveKindsOfOneAdjustmentGroupExcludeEachOther) {
     const std::vector<std::vector<QRadioButton*>> groups = {
         {ui_.rb_Clutch_Linear, ui_.rb_Clutch_Exponential, ui_.rb_Clutch_OnePoint, ui_.rb_Clutch_MultiPoint},

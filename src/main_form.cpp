@@ -24,6 +24,14 @@ QString tagOf(QObject* control) {
     return control->property("tag").toString();
 }
 
+// Qt's own dialog, so that it opens in the detail view and wide enough for the name, size, type
+// and date columns rather than at the platform's small default.
+void prepareFileDialog(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(820, 480);
+}
+
 }  // namespace
 
 MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, QWidget* parent)
@@ -44,12 +52,17 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, Q
       firmwareFileDialog_(this, QString(), QString(), QStringLiteral("bin (*.bin);;All files (*)")),
       openSettingsDialog_(this, QString(), QString(), QString::fromLatin1(kSettingsFileDialogFilter)),
       saveSettingsDialog_(this, QString(), QString(), QString::fromLatin1(kSettingsFileDialogFilter)) {
+    for (QFileDialog* dialog : {&firmwareFileDialog_, &openSettingsDialog_, &saveSettingsDialog_}) {
+        prepareFileDialog(*dialog);
+    }
     firmwareFileDialog_.setAcceptMode(QFileDialog::AcceptOpen);
     firmwareFileDialog_.setFileMode(QFileDialog::ExistingFile);
     openSettingsDialog_.setAcceptMode(QFileDialog::AcceptOpen);
     openSettingsDialog_.setFileMode(QFileDialog::ExistingFile);
     openSettingsDialog_.selectFile(QString::fromLatin1(kSettingsFileOpenName));
     saveSettingsDialog_.setAcceptMode(QFileDialog::AcceptSave);
+    // A name saved without a suffix would be found again only under "All files".
+    saveSettingsDialog_.setDefaultSuffix(QStringLiteral("xml"));
     ui.setupUi(this);
     prepareWindow();
     connectHandlers();

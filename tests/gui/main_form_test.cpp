@@ -5,9 +5,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include "editor_spin_box.h"
 #include "recording_message_sink.h"
@@ -401,6 +407,113 @@ TEST_F(MainFormTest, LoadingASettingsFileAppliesAndSendsItsValues) {
         EXPECT_EQ(sent[static_cast<size_t>(i)][2], i) << "clutch, brake, throttle in that order";
     }
     EXPECT_EQ(unit.unitChannel(1).OnePointValue, 507);
+}
+
+// Acts on the file dialog a button opens, once it is up, and leaves it to `act` to close it.
+void onFileDialog(const std::function<void(QFileDialog&)>& act) {
+    QTimer::singleShot(0, [act] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            act(*dialog);
+        } else {
+            ADD_FAILURE() << "no file dialog";
+        }
+    });
+}
+
+QStringList shownNames(const QFileDialog& dialog) {
+    QStringList names;
+    if (const auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            names << view->model()->index(row, 0, root).data().toString();
+        }
+    }
+    return names;
+}
+
+TEST_F(MainFormTest, SavingWithoutASuffixWritesAnXmlFile) {
+    MainForm& f = start(1);
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    onFileDialog([&](QFileDialog& dialog) {
+        dialog.setDirectory(dir.path());
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name == nullptr) {
+            ADD_FAILURE() << "no file name box";
+            dialog.reject();
+            return;
+        }
+        name->setText(QStringLiteral("pedals"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    f.ui.bt_SaveFile->click();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("pedals.xml"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pedals"))));
+}
+
+// A name without a dot is shown under "All files", which "*.*" would not match on Linux.
+TEST_F(MainFormTest, TheLoadDialogShowsEveryFileUnderAllFiles) {
+    MainForm& f = start(1);
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"pedals", "other.xml"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QStringList filters, shownAsXml, shownAsAll;
+    onFileDialog([&](QFileDialog& dialog) {
+        filters = dialog.nameFilters();
+        dialog.setDirectory(dir.path());
+        // The file system model fills the view from a thread of its own.
+        const auto showWith = [&](const QString& filter, const QString& expected) {
+            dialog.selectNameFilter(filter);
+            QStringList shown;
+            waitUntil([&] {
+                QApplication::processEvents();
+                shown = shownNames(dialog);
+                return shown.contains(expected);
+            });
+            return shown;
+        };
+        shownAsXml = showWith(filters.value(0), QStringLiteral("other.xml"));
+        shownAsAll = showWith(filters.value(1), QStringLiteral("pedals"));
+        dialog.reject();
+    });
+    f.ui.bt_LoadFile->click();
+    EXPECT_EQ(filters, QStringList({"Config XML (*.xml)", "All files (*)"}));
+    EXPECT_EQ(shownAsXml, QStringList({"other.xml"}));
+    EXPECT_EQ(shownAsAll.size(), 2);
+    EXPECT_TRUE(shownAsAll.contains(QStringLiteral("pedals")));
+}
+
+TEST_F(MainFormTest, FileDialogsOpenInTheDetailViewShowingEveryColumn) {
+    MainForm& f = start(1);
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    f.show();
+    for (QPushButton* button : {f.ui.bt_LoadFile, f.ui.bt_SaveFile, f.ui.bt_FWUpdate}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        int columns = 0;
+        onFileDialog([&](QFileDialog& dialog) {
+            EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+            EXPECT_EQ(dialog.viewMode(), QFileDialog::Detail);
+            if (const auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+                EXPECT_TRUE(view->isVisible());
+                const QHeaderView* header = view->header();
+                for (int i = 0; i < header->count(); ++i) {
+                    SCOPED_TRACE(header->model()->headerData(i, Qt::Horizontal).toString().toStdString());
+                    EXPECT_FALSE(header->isSectionHidden(i));
+                    EXPECT_LE(header->sectionViewportPosition(i) + header->sectionSize(i),
+                              header->viewport()->width());
+                    ++columns;
+                }
+            }
+            dialog.reject();
+        });
+        button->click();
+        EXPECT_EQ(columns, 4) << "name, size, type, date";
+    }
 }
 
 TEST_F(MainFormTest, HotkeyStepsAreClampedAndAStepAtTheEndFiresNothing) {

@@ -1,9 +1,12 @@
 #include "main_form.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QHeaderView>
 #include <QPainter>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTreeView>
 
 #include "channel_graphs.h"
 #include "editor_spin_box.h"
@@ -29,7 +32,15 @@ QString tagOf(QObject* control) {
 void prepareFileDialog(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setViewMode(QFileDialog::Detail);
-    dialog.resize(820, 480);
+    dialog.resize(860, 480);
+    // Qt sizes the type and date columns for short samples, "mp3Folder" and an American date;
+    // the files show longer type names and the date of the system's locale.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QString latest = QLocale::system().toString(QDateTime(QDate(2000, 12, 30), QTime(23, 59, 59)),
+                                                          QLocale::ShortFormat);
+        view->header()->resizeSection(2, view->fontMetrics().averageCharWidth() * 18);
+        view->header()->resizeSection(3, view->fontMetrics().horizontalAdvance(latest) + 16);
+    }
 }
 
 }  // namespace

@@ -492,22 +492,43 @@ TEST_F(MainFormTest, FileDialogsOpenInTheDetailViewShowingEveryColumn) {
     MainForm& f = start(1);
     ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
     f.show();
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("pedals.xml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
     for (QPushButton* button : {f.ui.bt_LoadFile, f.ui.bt_SaveFile, f.ui.bt_FWUpdate}) {
         SCOPED_TRACE(button->objectName().toStdString());
         int columns = 0;
         onFileDialog([&](QFileDialog& dialog) {
             EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
             EXPECT_EQ(dialog.viewMode(), QFileDialog::Detail);
-            if (const auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
-                EXPECT_TRUE(view->isVisible());
-                const QHeaderView* header = view->header();
-                for (int i = 0; i < header->count(); ++i) {
-                    SCOPED_TRACE(header->model()->headerData(i, Qt::Horizontal).toString().toStdString());
-                    EXPECT_FALSE(header->isSectionHidden(i));
-                    EXPECT_LE(header->sectionViewportPosition(i) + header->sectionSize(i),
-                              header->viewport()->width());
-                    ++columns;
+            dialog.setDirectory(dir.path());
+            dialog.selectNameFilter(dialog.nameFilters().constLast());
+            const auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+            if (view == nullptr || !waitUntil([&] {
+                    QApplication::processEvents();
+                    return !shownNames(dialog).isEmpty();
+                })) {
+                ADD_FAILURE() << "no file shown";
+                dialog.reject();
+                return;
+            }
+            EXPECT_TRUE(view->isVisible());
+            const QHeaderView* header = view->header();
+            const QModelIndex shown = view->model()->index(0, 0, view->rootIndex());
+            for (int i = 0; i < header->count(); ++i) {
+                const QString title = header->model()->headerData(i, Qt::Horizontal).toString();
+                SCOPED_TRACE(title.toStdString());
+                EXPECT_FALSE(header->isSectionHidden(i));
+                EXPECT_LE(header->sectionViewportPosition(i) + header->sectionSize(i),
+                          header->viewport()->width());
+                // Neither the title nor the file's entry is cut short.
+                for (const QString& text : {title, shown.siblingAtColumn(i).data().toString()}) {
+                    EXPECT_LT(view->fontMetrics().horizontalAdvance(text), header->sectionSize(i))
+                        << text.toStdString();
                 }
+                ++columns;
             }
             dialog.reject();
         });

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -33,13 +34,23 @@ void prepareFileDialog(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setViewMode(QFileDialog::Detail);
     dialog.resize(860, 480);
-    // Qt sizes the type and date columns for short samples, "mp3Folder" and an American date;
-    // the files show longer type names and the date of the system's locale.
+    // Qt sizes the size, type and date columns for short samples ("128.88 GB", "mp3Folder" and an
+    // American date); the files show "1023 bytes", longer type names and the locale's date.
     if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
-        const QString latest = QLocale::system().toString(QDateTime(QDate(2000, 12, 30), QTime(23, 59, 59)),
-                                                          QLocale::ShortFormat);
-        view->header()->resizeSection(2, view->fontMetrics().averageCharWidth() * 18);
-        view->header()->resizeSection(3, view->fontMetrics().horizontalAdvance(latest) + 16);
+        const QLocale locale = QLocale::system();
+        const auto fit = [view](int column, const QStringList& widest) {
+            int width = 0;
+            for (const QString& text : widest) {
+                width = std::max(width, view->fontMetrics().horizontalAdvance(text));
+            }
+            view->header()->resizeSection(column, width + 16);
+        };
+        fit(1, {locale.formattedDataSize(1023), locale.formattedDataSize(Q_INT64_C(1023) << 30)});
+        fit(2, {QString(18, QLatin1Char('x'))});
+        fit(3, {locale.toString(QDateTime(QDate(2000, 12, 30), QTime(23, 59, 59)), QLocale::ShortFormat)});
+    }
+    if (auto* places = dialog.findChild<QSplitter*>(QStringLiteral("splitter"))) {
+        places->setSizes({140, 720});  // room for "Computer" and the home folder's name
     }
 }
 

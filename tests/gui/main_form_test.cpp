@@ -496,6 +496,7 @@ TEST_F(MainFormTest, FileDialogsOpenInTheDetailViewShowingEveryColumn) {
     ASSERT_TRUE(dir.isValid());
     QFile file(dir.filePath(QStringLiteral("pedals.xml")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1000, ' '));  // shown in bytes, the widest way
     file.close();
     for (QPushButton* button : {f.ui.bt_LoadFile, f.ui.bt_SaveFile, f.ui.bt_FWUpdate}) {
         SCOPED_TRACE(button->objectName().toStdString());

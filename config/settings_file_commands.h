@@ -10,7 +10,8 @@
 #include "message_sink.h"
 
 // The file dialogs' filter for settings files, and the name the open dialog starts with.
-inline constexpr char kSettingsFileDialogFilter[] = "Config XML (*.xml);;All files (*.*)";
+// "*" rather than "*.*": Qt takes "*.*" literally, which would hide names without a dot.
+inline constexpr char kSettingsFileDialogFilter[] = "Config XML (*.xml);;All files (*)";
 inline constexpr char kSettingsFileOpenName[] = "*.xml";
 
 // "Load settings from file" and "Save settings to file" for the current unit, once the window

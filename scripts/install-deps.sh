@@ -8,6 +8,7 @@ packages=(
     libudev-dev libx11-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core openbox xcompmgr
+    fonts-liberation2  # Arial's widths, for the layout's fonts (Liberation Sans)
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "editor_spin_box.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -40,4 +41,45 @@ double EditorSpinBox::valueFromText(const QString& text) const {
         return value();
     }
     return QDoubleSpinBox::valueFromText(text);
+}
+
+QValidator::State EditorSpinBox::validate(QString& text, int& pos) const {
+    const QValidator::State state = QDoubleSpinBox::validate(text, pos);
+    // Qt refuses the key that leaves the range, so "150" in a box up to 100 would end as 15 and
+    // be sent as such; the number is let through and clamped when the edit is taken.
+    if (state == QValidator::Invalid && numberBeyondRange(text)) {
+        return QValidator::Intermediate;
+    }
+    return state;
+}
+
+void EditorSpinBox::fixup(QString& text) const {
+    if (const std::optional<double> typed = numberBeyondRange(text)) {
+        text = textFromValue(std::clamp(*typed, minimum(), maximum()));
+        return;
+    }
+    QDoubleSpinBox::fixup(text);
+}
+
+std::optional<double> EditorSpinBox::numberBeyondRange(const QString& text) const {
+    const QLocale numbers = locale();
+    const QString sign = QStringLiteral("(?:%1|%2)?")
+                             .arg(QRegularExpression::escape(numbers.negativeSign()),
+                                  QRegularExpression::escape(numbers.positiveSign()));
+    const QString fraction = decimals() > 0 ? QStringLiteral("(?:%1\\d{0,%2})?")
+                                                  .arg(QRegularExpression::escape(numbers.decimalPoint()))
+                                                  .arg(decimals())
+                                            : QString();
+    // Digits, at most one decimal point and no more decimals than the box keeps.
+    const QRegularExpression plainNumber(QRegularExpression::anchoredPattern(sign + "\\d+" + fraction));
+    const QString typed = text.trimmed();
+    if (!plainNumber.match(typed).hasMatch()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double number = numbers.toDouble(typed, &ok);
+    if (!ok || (number >= minimum() && number <= maximum())) {
+        return std::nullopt;
+    }
+    return number;
 }

@@ -1,9 +1,10 @@
 #include "filter_form.h"
 
-#include <algorithm>
-
 #include <QKeyEvent>
 #include <QScreen>
+
+#include "layout_fonts.h"
+#include "layout_style.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ QGroupBox* groupBox(QWidget* parent, const char* name, const char* text, const Q
     auto* box = new QGroupBox(QString::fromLatin1(text), parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(geometry);
+    LayoutStyle::apply(box);
     return box;
 }
 
@@ -19,7 +21,6 @@ QCheckBox* checkBox(QGroupBox* group, const char* name, const char* text, int y)
     box->setObjectName(QString::fromLatin1(name));
     box->setChecked(true);
     box->move(18, y);
-    box->adjustSize();
     return box;
 }
 
@@ -51,7 +52,12 @@ FilterForm::FilterForm(QWidget* parent)
       cancelButton(button(this, "bt_cancel", "Cancel", 427)) {
     setWindowTitle(QStringLiteral("Load config filter"));
     setFixedSize(514, 213);
-    fitTextsIntoGroups();
+    // A dialog window takes the application's font, not its parent's; the boxes size themselves
+    // to their texts in it.
+    setFont(dialogFont());
+    for (QCheckBox* box : findChildren<QCheckBox*>()) {
+        box->adjustSize();
+    }
 
     QWidget* const tabOrder[] = {
         loadButton,       cancelButton,          clutchStartDeadZone, clutchEndDeadZone,
@@ -60,29 +66,11 @@ FilterForm::FilterForm(QWidget* parent)
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
+    // Where the Tab order starts, so a first Space cannot silently untick a box.
+    loadButton->setFocus();
 
     connect(loadButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-// The layout is fixed; a system font wider than the one it was drawn for would cut the texts
-// off at the group boxes' edges, so the dialog's font shrinks until every box fits.
-void FilterForm::fitTextsIntoGroups() {
-    const QList<QCheckBox*> boxes = findChildren<QCheckBox*>();
-    const auto overflows = [&] {
-        return std::any_of(boxes.begin(), boxes.end(), [](const QCheckBox* box) {
-            return box->x() + box->sizeHint().width() > box->parentWidget()->width();
-        });
-    };
-    constexpr qreal kSmallestReadable = 6;
-    QFont smaller = font();
-    while (overflows() && smaller.pointSizeF() > kSmallestReadable) {
-        smaller.setPointSizeF(smaller.pointSizeF() - 0.5);
-        setFont(smaller);
-    }
-    for (QCheckBox* box : boxes) {
-        box->adjustSize();
-    }
 }
 
 LoadSelection FilterForm::selection() const {

@@ -41,7 +41,4 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
-
-private:
-    void fitTextsIntoGroups();
 };

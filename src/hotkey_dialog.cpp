@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "dialog_font.h"
+#include "layout_fonts.h"
 #include "native_desktop.h"
 #include "step_text.h"
 

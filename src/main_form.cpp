@@ -1,9 +1,13 @@
 #include "main_form.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QHeaderView>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTabWidget>
+#include <QTreeView>
 
 #include "channel_graphs.h"
 #include "editor_spin_box.h"
@@ -23,6 +27,32 @@ constexpr int kFirmwareTransferInterval = 1;
 
 QString tagOf(QObject* control) {
     return control->property("tag").toString();
+}
+
+// Qt's own dialog, so that it opens in the detail view and wide enough for the name, size, type
+// and date columns rather than at the platform's small default.
+void prepareFileDialog(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(860, 480);
+    // Qt sizes the size, type and date columns for short samples ("128.88 GB", "mp3Folder" and an
+    // American date); the files show "1023 bytes", longer type names and the locale's date.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QLocale locale = QLocale::system();
+        const auto fit = [view](int column, const QStringList& widest) {
+            int width = 0;
+            for (const QString& text : widest) {
+                width = std::max(width, view->fontMetrics().horizontalAdvance(text));
+            }
+            view->header()->resizeSection(column, width + 16);
+        };
+        fit(1, {locale.formattedDataSize(1023), locale.formattedDataSize(Q_INT64_C(1023) << 30)});
+        fit(2, {QString(18, QLatin1Char('x'))});
+        fit(3, {locale.toString(QDateTime(QDate(2000, 12, 30), QTime(23, 59, 59)), QLocale::ShortFormat)});
+    }
+    if (auto* places = dialog.findChild<QSplitter*>(QStringLiteral("splitter"))) {
+        places->setSizes({140, 720});  // room for "Computer" and the home folder's name
+    }
 }
 
 }  // namespace
@@ -51,12 +81,17 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, H
       firmwareFileDialog_(this, QString(), QString(), QStringLiteral("bin (*.bin);;All files (*)")),
       openSettingsDialog_(this, QString(), QString(), QString::fromLatin1(kSettingsFileDialogFilter)),
       saveSettingsDialog_(this, QString(), QString(), QString::fromLatin1(kSettingsFileDialogFilter)) {
+    for (QFileDialog* dialog : {&firmwareFileDialog_, &openSettingsDialog_, &saveSettingsDialog_}) {
+        prepareFileDialog(*dialog);
+    }
     firmwareFileDialog_.setAcceptMode(QFileDialog::AcceptOpen);
     firmwareFileDialog_.setFileMode(QFileDialog::ExistingFile);
     openSettingsDialog_.setAcceptMode(QFileDialog::AcceptOpen);
     openSettingsDialog_.setFileMode(QFileDialog::ExistingFile);
     openSettingsDialog_.selectFile(QString::fromLatin1(kSettingsFileOpenName));
     saveSettingsDialog_.setAcceptMode(QFileDialog::AcceptSave);
+    // A name saved without a suffix would be found again only under "All files".
+    saveSettingsDialog_.setDefaultSuffix(QStringLiteral("xml"));
     ui.setupUi(this);
     prepareWindow();
     connectHandlers();

@@ -1,11 +1,12 @@
 #include "main_form_ui.h"
 
-#include <QFont>
+#include <QButtonGroup>
 #include <QTabBar>
 #include <initializer_list>
 
-#include "dialog_font.h"
 #include "editor_units.h"
+#include "layout_fonts.h"
+#include "layout_style.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ Control* makeTextSized(QWidget* parent, const QString& name, const QPoint& posit
 QGroupBox* makeGroup(QWidget* parent, const QString& name, const QRect& geometry, const QString& title) {
     auto* group = place<QGroupBox>(parent, name, geometry);
     group->setTitle(title);
+    LayoutStyle::apply(group);
     return group;
 }
 
@@ -211,6 +213,18 @@ void buildAdjustment(QGroupBox* pedalGroup, const PedalLayout& pedal, const Adju
     c.onePointValue = spin("nud_%1_OPvalue", {35, 144}, EditorKind::OnePointValue);
     c.onePointOffset = spin("nud_%1_OPoffset", {35, 170}, EditorKind::OnePointOffset);
     c.multiPoint = radio("rb_%1_MultiPoint", {24, 205}, "Multi Point");
+    // One group whose only Tab stop is the kind that is on. Qt moves the stop when a kind is
+    // clicked, but not when a page change, a reset or a file load switches it, and Space on a
+    // kind that is off would change the curve.
+    auto* curveKinds = new QButtonGroup(c.group);
+    const auto keepTabStop = [](QAbstractButton* kind, bool on) {
+        kind->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    for (QRadioButton* kind : {c.linear, c.exponential, c.onePoint, c.multiPoint}) {
+        curveKinds->addButton(kind);
+        keepTabStop(kind, kind->isChecked());
+    }
+    QObject::connect(curveKinds, &QButtonGroup::buttonToggled, curveKinds, keepTabStop);
     c.multiPointIndex = spin("nud_%1_MPindex", {35, 228}, EditorKind::MultiPointIndex);
     c.multiPointValue = spin("nud_%1_MPvalue", {35, 254}, EditorKind::MultiPointValue);
     c.input = picture("pb_%1_Input", {133, 27, 200, 25}, true);
@@ -237,8 +251,8 @@ void stackTopDown(std::initializer_list<QWidget*> controls) {
 
 QTabWidget* makeTabControl(QWidget* parent, const QString& name, const QRect& geometry) {
     auto* tabs = place<QTabWidget>(parent, name, geometry);
-    // 22-pixel tabs put a page 22 pixels below its tab control's top, which the page heights
-    // were laid out for; the taller default tabs would push the pedal groups off the window.
+    LayoutStyle::apply(tabs);
+    // The pages start 22 pixels down; taller tabs would reach into them.
     tabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 22px; }"));
     return tabs;
 }
@@ -295,6 +309,15 @@ void MainFormUi::setupUi(QWidget* form) {
     bt_FWinfo = makeButton(tp_Product, QStringLiteral("bt_FWinfo"), {1075, 23, 156, 53},
                            QStringLiteral("HW Version:\n--Build Num--\n--Build Data--"));
     bt_FWinfo->setEnabled(false);
+    // A text display, not a command: disabled, but its text must stay readable (4.5 : 1 at least).
+    QPalette info = bt_FWinfo->palette();
+    const QColor text = info.color(QPalette::Active, QPalette::ButtonText);
+    const QColor face = info.color(QPalette::Disabled, QPalette::Button);
+    info.setColor(QPalette::Disabled, QPalette::ButtonText,
+                  QColor::fromRgbF(0.65f * text.redF() + 0.35f * face.redF(),
+                                   0.65f * text.greenF() + 0.35f * face.greenF(),
+                                   0.65f * text.blueF() + 0.35f * face.blueF()));
+    bt_FWinfo->setPalette(info);
 
     gb_Clutch = buildPedal(
         tp_Product, kClutchLayout,

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QFontInfo>
 #include <QKeyEvent>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <QTimer>
 
 #include "filter_form.h"
+#include "group_box_frames.h"
+#include "main_form_ui.h"
 #include "settings_test_support.h"
 
 namespace {
@@ -64,13 +69,39 @@ TEST(FilterFormDialog, OpensFixedSizeWithEveryBoxTicked) {
     EXPECT_EQ(describe(form.selection()), describe(LoadSelection{}));
 }
 
+// In the window's font "Maximum Brake Force" needs the group's last pixels: its letters end inside
+// the frame line, while the box's margin for the focus mark reaches past it.
 TEST(FilterFormDialog, EveryBoxTextFitsInsideItsGroup) {
     FilterForm form;
     for (const auto& c : kBoxes) {
         SCOPED_TRACE(c.text);
         const QCheckBox* box = form.*c.box;
         EXPECT_GE(box->width(), box->sizeHint().width());
-        EXPECT_LE(box->geometry().right(), box->parentWidget()->rect().right());
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect label = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        const int textRight = box->x() + label.left() + box->fontMetrics().horizontalAdvance(box->text());
+        EXPECT_LT(textRight, box->parentWidget()->rect().right()) << "the frame line is the last column";
+    }
+}
+
+TEST(FilterFormDialog, UsesTheMainWindowsFontUnshrunk) {
+    FilterForm form;
+    QWidget window;
+    MainFormUi ui;
+    ui.setupUi(&window);
+    EXPECT_EQ(form.font(), window.font());
+    EXPECT_DOUBLE_EQ(form.brakeMaxForce->font().pointSizeF(), 8.25);
+    EXPECT_EQ(QFontInfo(form.brakeMaxForce->font()).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(form.loadButton->font()).pointSizeF(), QFontInfo(window.font()).pointSizeF());
+}
+
+TEST(FilterFormDialog, GroupTitlesSitInTheTopFrameLine) {
+    FilterForm form;
+    form.show();
+    for (const QGroupBox* group : {form.clutchGroup, form.brakeGroup, form.throttleGroup}) {
+        expectTitleInTopFrameLine(group);
     }
 }
 
@@ -139,6 +170,18 @@ TEST(FilterFormDialog, CancelOrCloseBoxCancels) {
     for (const auto& way : ways) {
         EXPECT_FALSE(askWhile(way).has_value());
     }
+}
+
+// Focus starts where the Tab order does, with its mark, so a first Space cannot untick a box.
+TEST(FilterFormDialog, FocusStartsOnLoad) {
+    const auto answer = askWhile([](FilterForm& form) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        EXPECT_EQ(QApplication::focusWidget(), form.loadButton);
+        EXPECT_TRUE(form.loadButton->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    });
+    ASSERT_TRUE(answer.has_value()) << "Space pressed \"Load\"";
+    EXPECT_EQ(describe(*answer), describe(LoadSelection{}));
 }
 
 TEST(FilterFormDialog, EscapeDoesNotCloseIt) {

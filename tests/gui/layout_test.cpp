@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QFile>
 #include <QFontInfo>
 #include <QImageReader>
@@ -11,11 +12,15 @@
 #include <QTabBar>
 #include <QTest>
 #include <QtEndian>
+#include <QtMath>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "editor_spin_box.h"
+#include "group_box_frames.h"
 #include "main_form_ui.h"
 #include "picture_box.h"
 
@@ -428,6 +433,151 @@ TEST_F(MainFormLayout, ConnectedPageFitsInsideTheWindow) {
     EXPECT_EQ(ui_.tp_Product->mapTo(ui_.tc_Product, QPoint(0, 0)).y(), 22);
 }
 
+// The layout puts a page 4 pixels in and 22 down inside its tab control, 8 narrower and 26 lower.
+TEST_F(MainFormLayout, PagesSitWhereTheLayoutPutsThem) {
+    showConnected();
+    EXPECT_EQ(ui_.familyPage->mapTo(ui_.tc_Family, QPoint(0, 0)), QPoint(4, 22));
+    EXPECT_EQ(ui_.familyPage->size(), QSize(1255, 612));
+    EXPECT_EQ(ui_.tp_Product->mapTo(ui_.tc_Product, QPoint(0, 0)), QPoint(4, 22));
+    EXPECT_EQ(ui_.tp_Product->size(), QSize(1252, 602));
+    // On the window: the first page button and the throttle group's last column.
+    EXPECT_EQ(ui_.bt_LoadPedal->mapTo(form_.get(), QPoint(0, 0)), QPoint(23, 170));
+    EXPECT_EQ(ui_.gb_Throttle->mapTo(form_.get(), QPoint(ui_.gb_Throttle->width() - 1, 0)).x(), 1234);
+}
+
+TEST_F(MainFormLayout, GroupBoxTitlesSitInTheTopFrameLine) {
+    showConnected();
+    const QList<QGroupBox*> groups = form_->findChildren<QGroupBox*>();
+    EXPECT_EQ(groups.size(), 9);
+    for (const QGroupBox* group : groups) {
+        expectTitleInTopFrameLine(group);
+        // Nor does anything reach the other three sides of the frame.
+        const QRect inside = group->rect().adjusted(1, group->fontMetrics().height() / 2 + 1, -1, -1);
+        for (const QWidget* control : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            EXPECT_TRUE(inside.contains(control->geometry())) << control->objectName().toStdString();
+        }
+    }
+}
+
+// The layout's names are absent on Linux; their free stand-ins keep the widths it was drawn for.
+TEST_F(MainFormLayout, TextsUseTheLayoutsFontsThroughTheirStandIns) {
+    struct FontCase {
+        const char* what;
+        QFont font;
+        QString family;
+        qreal pointSize;
+        bool bold;
+    };
+    const FontCase cases[] = {
+        {"window", form_->font(), "Microsoft Sans Serif", 8.25, false},
+        {"a page button", ui_.bt_LoadPedal->font(), "Microsoft Sans Serif", 8.25, false},
+        {"a spin box", ui_.nud_Break_outputlimit->font(), "Microsoft Sans Serif", 8.25, false},
+        {"connect hint", ui_.connectHint->font(), "Microsoft Sans Serif", 15.75, true},
+        {"graph text", QFont("Arial", 13, QFont::Bold), "Arial", 13, true},
+    };
+    for (const FontCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.font.family(), c.family);
+        EXPECT_DOUBLE_EQ(c.font.pointSizeF(), c.pointSize);
+        EXPECT_EQ(c.font.bold(), c.bold);
+        EXPECT_EQ(QFontInfo(c.font).family(), "Liberation Sans");
+    }
+    // The 6 x 13 character cell the layout was drawn for.
+    const QFontMetricsF metrics(form_->font());
+    const QString alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    EXPECT_EQ(qRound(metrics.horizontalAdvance(alphabet) / alphabet.size()), 6);
+    EXPECT_EQ(qCeil(metrics.height()), 13);
+    // The connect hint keeps close to the middle of the window.
+    const QRect hint = ui_.connectHint->geometry();
+    EXPECT_LE(std::abs(hint.center().x() - form_->width() / 2), 20) << hint.width();
+}
+
+// Showing another unit, a reset or a file load switches the kind without a click; Tab must still
+// stop only at the kind that is on, so that Space there changes nothing.
+TEST_F(MainFormLayout, TabStopsOnlyAtTheCurveKindThatIsOn) {
+    struct PedalKinds {
+        EditorSpinBox* before;
+        std::vector<QRadioButton*> kinds;
+    };
+    const PedalKinds pedals[] = {
+        {ui_.nud_Clutch_enddead,
+         {ui_.rb_Clutch_Linear, ui_.rb_Clutch_Exponential, ui_.rb_Clutch_OnePoint, ui_.rb_Clutch_MultiPoint}},
+        {ui_.nud_Break_enddead,
+         {ui_.rb_Break_Linear, ui_.rb_Break_Exponential, ui_.rb_Break_OnePoint, ui_.rb_Break_MultiPoint}},
+        {ui_.nud_Throttle_enddead,
+         {ui_.rb_Throttle_Linear, ui_.rb_Throttle_Exponential, ui_.rb_Throttle_OnePoint,
+          ui_.rb_Throttle_MultiPoint}},
+    };
+    showConnected();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    for (const PedalKinds& pedal : pedals) {
+        const QButtonGroup* group = pedal.kinds.front()->group();
+        ASSERT_NE(group, nullptr);
+        EXPECT_TRUE(group->exclusive());
+        EXPECT_EQ(group->buttons().size(), 4);
+        for (QRadioButton* kind : pedal.kinds) {
+            EXPECT_EQ(kind->group(), group);
+        }
+        QWidget* adjustment = pedal.kinds.front()->parentWidget();
+        for (QRadioButton* chosen : {pedal.kinds[3], pedal.kinds[1], pedal.kinds[2], pedal.kinds[0]}) {
+            SCOPED_TRACE(chosen->objectName().toStdString());
+            chosen->setChecked(true);
+            // Tab through the adjustment group: the kind that is on is its only stop among the kinds.
+            std::vector<QWidget*> kindsVisited;
+            pedal.before->setFocus();
+            for (int presses = 0; presses < 20; ++presses) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget* at = QApplication::focusWidget();
+                if (!adjustment->isAncestorOf(at)) {
+                    break;
+                }
+                if (qobject_cast<QRadioButton*>(at) != nullptr) {
+                    kindsVisited.push_back(at);
+                    QTest::keyClick(at, Qt::Key_Space);
+                }
+            }
+            EXPECT_EQ(kindsVisited, std::vector<QWidget*>{chosen});
+            EXPECT_TRUE(chosen->isChecked());
+        }
+    }
+}
+
+// WCAG's relative luminance and contrast ratio.
+double luminance(const QColor& colour) {
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(MainFormLayout, FirmwareInformationStaysDisabledAndReadable) {
+    showConnected();
+    QPushButton& info = *ui_.bt_FWinfo;
+    EXPECT_FALSE(info.isEnabled());
+    const QColor text = info.palette().color(QPalette::Disabled, QPalette::ButtonText);
+    EXPECT_GE(contrast(text, info.palette().color(QPalette::Disabled, QPalette::Button)), 4.5);
+    EXPECT_NE(text, info.palette().color(QPalette::Active, QPalette::ButtonText)) << "still looks disabled";
+    // As painted: the darkest text pixel against the face beside the text.
+    const QImage image = info.grab().toImage();
+    QColor darkest = Qt::white;
+    for (int y = 4; y < image.height() - 4; ++y) {
+        for (int x = 4; x < image.width() - 4; ++x) {
+            if (luminance(image.pixelColor(x, y)) < luminance(darkest)) {
+                darkest = image.pixelColor(x, y);
+            }
+        }
+    }
+    const QColor face = image.pixelColor(6, image.height() / 2);
+    EXPECT_GE(contrast(darkest, face), 4.5)
+        << darkest.name().toStdString() << " on " << face.name().toStdString();
+}
+
 TEST_F(MainFormLayout, CurveKindsOfOneAdjustmentGroupExcludeEachOther) {
     const std::vector<std::vector<QRadioButton*>> groups = {
         {ui_.rb_Clutch_Linear, ui_.rb_Clutch_Exponential, ui_.rb_Clutch_OnePoint, ui_.rb_Clutch_MultiPoint},
@@ -538,11 +688,15 @@ TEST(EditorSpinBox, TypedTextBecomesTheValueWithinRangeAndDigits) {
     const TypingCase cases[] = {
         {"three digits kept", kDeadZone, 0, "12.345", 12.345, "12.345"},
         {"a fourth digit is refused", kDeadZone, 0, "12.3456", 12.345, "12.345"},
-        {"a digit past the maximum is refused", kDeadZone, 0, "150", 15, "15.000"},
+        {"past the maximum becomes the maximum", kDeadZone, 0, "150", 100, "100.000"},
+        {"an exponent past the maximum", kExponent, 0, "33", 32, "32.0"},
+        {"a fourth digit is refused past the maximum too", kDeadZone, 0, "150.1234", 100, "100.000"},
         {"finer than shown is kept", kExponent, 0, "0.033", 0.033, "0.0"},
         {"negative", kOnePoint, 0, "-12.3", -12.3, "-12.3"},
-        {"past the minimum is refused", kExponent, 0, "-40", -4, "-4.0"},
-        {"below the minimum falls back", kIndex, 4, "0", 4, "4"},
+        {"past the minimum becomes the minimum", kExponent, 0, "-40", -32, "-32.0"},
+        {"below zero in a box from zero", kDeadZone, 50, "-5", 0, "0.000"},
+        {"below the minimum of the index", kIndex, 4, "0", 1, "1"},
+        {"a letter is refused", kIndex, 4, "x", 4, "4"},
         {"retyping the shown text sets it", kExponent, 0.033, "0.0", 0, "0.0"},
     };
     for (const TypingCase& c : cases) {

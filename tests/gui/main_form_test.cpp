@@ -5,9 +5,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include "controller_environment.h"
 #include "editor_spin_box.h"
@@ -281,6 +287,63 @@ TEST_F(MainFormTest, EveryEditorWritesItsFieldAndSendsTheChannel) {
     EXPECT_DOUBLE_EQ(f.ui.nud_Throttle_MPvalue->value(), 55.5);
 }
 
+struct TypedCase {
+    const char* box;
+    const char* typed;
+    const char* curve;  // the curve kind whose parameters the report carries; none for the others
+    int channel;
+    std::function<int32_t(const Channel&)> field;
+    int32_t sent;
+};
+
+// A number typed beyond a box's range reaches the unit as the range's end, not with its last
+// digit dropped.
+TEST_F(MainFormTest, TypedValuesBeyondTheRangeAreSentAsTheRangesEnd) {
+    const auto deadZoneMin = [](const Channel& c) { return c.DeadZoneMin; };
+    const auto deadZoneMax = [](const Channel& c) { return c.DeadZoneMax; };
+    const auto exponent = [](const Channel& c) { return c.Exponent; };
+    const TypedCase cases[] = {
+        {"nud_Clutch_startdead", "150", nullptr, 0, deadZoneMin, 10000},
+        {"nud_Throttle_startdead", "-5", nullptr, 2, deadZoneMin, 0},
+        {"nud_Throttle_enddead", "250", nullptr, 2, deadZoneMax, 10000},
+        {"nud_Break_enddead", "150", nullptr, 1, deadZoneMax, 0},
+        {"nud_Break_outputlimit", "150", nullptr, 1, [](const Channel& c) { return c.BrakeOutputLimit; },
+         1000},
+        {"nup_Clutch_ExpValue", "33", "rb_Clutch_Exponential", 0, exponent, 64767},
+        {"nup_Break_ExpValue", "-40", "rb_Break_Exponential", 1, exponent, 767},
+        {"nud_Throttle_OPvalue", "60", "rb_Throttle_OnePoint", 2,
+         [](const Channel& c) { return c.OnePointValue; }, 990},
+        {"nud_Clutch_OPoffset", "-60", "rb_Clutch_OnePoint", 0,
+         [](const Channel& c) { return c.OnePointOffset; }, 10},
+        {"nud_Break_MPvalue", "120", "rb_Break_MultiPoint", 1,
+         [](const Channel& c) { return c.MultiPointArray[0]; }, 1000},
+        {"nud_Clutch_startdead", "12.5", nullptr, 0, deadZoneMin, 1250},
+    };
+    MainForm& f = start(1);
+    auto& unit = *environment.simulatedUnits[0];
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    f.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " \"" + c.typed + "\"");
+        auto* box = f.findChild<EditorSpinBox*>(QString::fromLatin1(c.box));
+        ASSERT_NE(box, nullptr);
+        if (c.curve != nullptr) {
+            f.findChild<QRadioButton*>(QString::fromLatin1(c.curve))->setChecked(true);
+        }
+        box->setValue((box->minimum() + box->maximum()) / 2);
+        const size_t before = mark(unit);
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, Qt::Key_Enter);
+        const auto sent = framesSince(unit, before);
+        ASSERT_EQ(sent.size(), 1u);
+        ASSERT_EQ(sent[0][1], CMD_SETCONFIG);
+        Channel decoded(c.channel);
+        decodeConfig(decoded, payloadOf(sent[0]));
+        EXPECT_EQ(c.field(decoded), c.sent);
+    }
+}
+
 // Showing a field in its box writes it back through the box's handler: over every value of every
 // field's range, what comes back must be what was shown.
 TEST_F(MainFormTest, EveryFieldValueSurvivesBeingShownInItsBox) {
@@ -347,6 +410,135 @@ TEST_F(MainFormTest, LoadingASettingsFileAppliesAndSendsItsValues) {
         EXPECT_EQ(sent[static_cast<size_t>(i)][2], i) << "clutch, brake, throttle in that order";
     }
     EXPECT_EQ(unit.unitChannel(1).OnePointValue, 507);
+}
+
+// Acts on the file dialog a button opens, once it is up, and leaves it to `act` to close it.
+void onFileDialog(const std::function<void(QFileDialog&)>& act) {
+    QTimer::singleShot(0, [act] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            act(*dialog);
+        } else {
+            ADD_FAILURE() << "no file dialog";
+        }
+    });
+}
+
+QStringList shownNames(const QFileDialog& dialog) {
+    QStringList names;
+    if (const auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            names << view->model()->index(row, 0, root).data().toString();
+        }
+    }
+    return names;
+}
+
+TEST_F(MainFormTest, SavingWithoutASuffixWritesAnXmlFile) {
+    MainForm& f = start(1);
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    onFileDialog([&](QFileDialog& dialog) {
+        dialog.setDirectory(dir.path());
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name == nullptr) {
+            ADD_FAILURE() << "no file name box";
+            dialog.reject();
+            return;
+        }
+        name->setText(QStringLiteral("pedals"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    f.ui.bt_SaveFile->click();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("pedals.xml"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pedals"))));
+}
+
+// A name without a dot is shown under "All files", which "*.*" would not match on Linux.
+TEST_F(MainFormTest, TheLoadDialogShowsEveryFileUnderAllFiles) {
+    MainForm& f = start(1);
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"pedals", "other.xml"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QStringList filters, shownAsXml, shownAsAll;
+    onFileDialog([&](QFileDialog& dialog) {
+        filters = dialog.nameFilters();
+        dialog.setDirectory(dir.path());
+        // The file system model fills the view from a thread of its own.
+        const auto showWith = [&](const QString& filter, const QString& expected) {
+            dialog.selectNameFilter(filter);
+            QStringList shown;
+            waitUntil([&] {
+                QApplication::processEvents();
+                shown = shownNames(dialog);
+                return shown.contains(expected);
+            });
+            return shown;
+        };
+        shownAsXml = showWith(filters.value(0), QStringLiteral("other.xml"));
+        shownAsAll = showWith(filters.value(1), QStringLiteral("pedals"));
+        dialog.reject();
+    });
+    f.ui.bt_LoadFile->click();
+    EXPECT_EQ(filters, QStringList({"Config XML (*.xml)", "All files (*)"}));
+    EXPECT_EQ(shownAsXml, QStringList({"other.xml"}));
+    EXPECT_EQ(shownAsAll.size(), 2);
+    EXPECT_TRUE(shownAsAll.contains(QStringLiteral("pedals")));
+}
+
+TEST_F(MainFormTest, FileDialogsOpenInTheDetailViewShowingEveryColumn) {
+    MainForm& f = start(1);
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    f.show();
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("pedals.xml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1000, ' '));  // shown in bytes, the widest way
+    file.close();
+    for (QPushButton* button : {f.ui.bt_LoadFile, f.ui.bt_SaveFile, f.ui.bt_FWUpdate}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        int columns = 0;
+        onFileDialog([&](QFileDialog& dialog) {
+            EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+            EXPECT_EQ(dialog.viewMode(), QFileDialog::Detail);
+            dialog.setDirectory(dir.path());
+            dialog.selectNameFilter(dialog.nameFilters().constLast());
+            const auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+            if (view == nullptr || !waitUntil([&] {
+                    QApplication::processEvents();
+                    return !shownNames(dialog).isEmpty();
+                })) {
+                ADD_FAILURE() << "no file shown";
+                dialog.reject();
+                return;
+            }
+            EXPECT_TRUE(view->isVisible());
+            const QHeaderView* header = view->header();
+            const QModelIndex shown = view->model()->index(0, 0, view->rootIndex());
+            for (int i = 0; i < header->count(); ++i) {
+                const QString title = header->model()->headerData(i, Qt::Horizontal).toString();
+                SCOPED_TRACE(title.toStdString());
+                EXPECT_FALSE(header->isSectionHidden(i));
+                EXPECT_LE(header->sectionViewportPosition(i) + header->sectionSize(i),
+                          header->viewport()->width());
+                // Neither the title nor the file's entry is cut short.
+                for (const QString& text : {title, shown.siblingAtColumn(i).data().toString()}) {
+                    EXPECT_LT(view->fontMetrics().horizontalAdvance(text), header->sectionSize(i))
+                        << text.toStdString();
+                }
+                ++columns;
+            }
+            dialog.reject();
+        });
+        button->click();
+        EXPECT_EQ(columns, 4) << "name, size, type, date";
+    }
 }
 
 TEST_F(MainFormTest, HotkeyStepsAreClampedAndAStepAtTheEndFiresNothing) {

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "image_difference.h"
+#include "layout_fonts.h"
 #include "main_form.h"
 #include "media.h"
 #include "parameter_fields.h"
@@ -42,6 +43,7 @@ public:
             mapProbeWindow();
         }
         app_ = std::make_unique<QApplication>(argc_, argv_);
+        substituteLayoutFonts();
         loadResources();
     }
 

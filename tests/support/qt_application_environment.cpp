@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <memory>
 
+#include "layout_fonts.h"
+
 namespace {
 
 // Widgets, fonts and painting need one running application for the whole test program.
@@ -13,6 +15,7 @@ public:
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
         app_ = std::make_unique<QApplication>(argc_, argv_);
+        substituteLayoutFonts();
     }
     void TearDown() override { app_.reset(); }
 

@@ -5,7 +5,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-#include "channel_graphs.h"
 #include "editor_spin_box.h"
 #include "filter_form.h"
 #include "media.h"
@@ -16,9 +15,8 @@
 
 namespace {
 
-constexpr int kCommunicationInterval = 10;
+constexpr int kFirstPassDelay = 10;
 constexpr int kDataRateInterval = 1000;
-constexpr int kFirmwareTransferInterval = 1;
 
 QString tagOf(QObject* control) {
     return control->property("tag").toString();
@@ -53,7 +51,12 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, Q
     ui.setupUi(this);
     prepareWindow();
     connectHandlers();
-    pumpTimer_.setInterval(kCommunicationInterval);
+    // After the first pass, which searches for units, a pass runs only when a unit has queued
+    // reports or failed: with no unit, or none sending, the window thread sleeps.
+    pumpTimer_.setSingleShot(true);
+    pumpTimer_.setInterval(kFirstPassDelay);
+    serviceNotifier_ = new QSocketNotifier(HidDevice::serviceDescriptor(), QSocketNotifier::Read, this);
+    connect(serviceNotifier_, &QSocketNotifier::activated, this, &MainForm::pumpOnce);
     dataRateTimer_.setInterval(kDataRateInterval);
     connect(&pumpTimer_, &QTimer::timeout, this, &MainForm::pumpOnce);
     connect(&dataRateTimer_, &QTimer::timeout, this, [this] { pump_.updateDataRate(); });
@@ -152,15 +155,14 @@ void MainForm::buildPedalEditors() {
 }
 
 void MainForm::connectGraphPainters() {
-    for (const PedalEditors& p : pedals_) {
-        using Paint = void (*)(const Channel&, QPainter&, GuiSize);
-        const Paint painters[] = {paintDeadZone, paintInput, paintOutput, paintAdjustment};
+    for (PedalEditors& p : pedals_) {
         for (int g = 0; g < 4; ++g) {
             PictureBox* box = p.graphs[g];
-            const Paint paint = painters[g];
-            box->setPaintCallback([this, box, paint](QPainter& painter, QSize outer) {
+            GraphView* view = &p.graphViews[g];
+            box->setPaintCallback([this, box, view](QPainter& painter, QSize outer) {
                 if (const Channel* channel = channelForTag(tagOf(box))) {
-                    paint(*channel, painter, GuiSize{outer.width(), outer.height()});
+                    view->paint(*channel, painter, GuiSize{outer.width(), outer.height()},
+                                box->palette().color(box->backgroundRole()));
                 }
             });
         }
@@ -356,11 +358,18 @@ void MainForm::fillPedalEditors(PedalIndex pedal) {
 void MainForm::repaintPedal(PedalIndex pedal) {
     // While the window is minimised, as it mostly is while a simulator runs, painting would only
     // burn time; showing it again paints every box anyway.
-    if (isMinimized() || !isVisible()) {
+    const auto& dev = Global::currentDevice;
+    if (isMinimized() || !isVisible() || !dev) {
         return;
     }
-    for (PictureBox* box : pedals_[pedal].graphs) {
-        box->repaint();
+    const Channel& channel = dev->channel(pedal);
+    const PedalEditors& p = pedals_[pedal];
+    for (int g = 0; g < 4; ++g) {
+        // A resting pedal repeats its readings, and most changes move nothing by a pixel. All
+        // boxes asked for in one pass are painted and shown together.
+        if (p.graphViews[g].changes(channel, GuiSize{p.graphs[g]->width(), p.graphs[g]->height()})) {
+            p.graphs[g]->update();
+        }
     }
 }
 
@@ -396,13 +405,12 @@ void MainForm::updateFirmware() {
 }
 
 void MainForm::pumpOnce() {
-    // Stopped for the pass, so that a message box shown during it holds the pump.
+    // Off for the pass, so that a message box shown during it holds the pump.
     pumpTimer_.stop();
+    serviceNotifier_->setEnabled(false);
+    HidDevice::clearServiceRequest();
     pump_.pumpOnce();
-    // The unit asks for one firmware block at a time; answering sooner than the usual pass
-    // shortens a transfer several times over.
-    pumpTimer_.start(firmwareTransfer_.showingProgress() ? kFirmwareTransferInterval
-                                                         : kCommunicationInterval);
+    serviceNotifier_->setEnabled(true);
 }
 
 void MainForm::moveEditorsTo(QWidget* page) {

@@ -12,6 +12,7 @@
 #include "communication_pump.h"
 #include "editor_units.h"
 #include "firmware_update.h"
+#include "graph_view.h"
 #include "hid_environment.h"
 #include "load_selection.h"
 #include "main_form_ui.h"
@@ -78,6 +79,8 @@ private:
         QPushButton* pressButton;
         PictureBox* graphs[4];  // dead zone, input, output, curve: the repaint order
         EditorKind endDeadZoneKind;
+        std::array<GraphView, 4> graphViews{GraphView(GraphKind::DeadZone), GraphView(GraphKind::Input),
+                                            GraphView(GraphKind::Output), GraphView(GraphKind::Adjustment)};
     };
 
     void prepareWindow();
@@ -115,6 +118,7 @@ private:
     QTimer pumpTimer_;
     QTimer dataRateTimer_;
     QSocketNotifier* arrivalNotifier_ = nullptr;
+    QSocketNotifier* serviceNotifier_ = nullptr;
     QHash<QWidget*, std::weak_ptr<HidDevice>> pageUnits_;
     std::weak_ptr<HidDevice> filledFrom_;
 };

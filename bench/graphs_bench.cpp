@@ -7,20 +7,22 @@
 #include <vector>
 
 #include "channel_graphs.h"
+#include "graph_view.h"
 
 namespace {
 
 struct GraphBox {
     void (*paint)(const Channel&, QPainter&, GuiSize);
     GuiSize size;
+    GraphKind kind;
 };
 
 // One pedal's four boxes as the main window lays them out.
 const GraphBox kPedalBoxes[] = {
-    {paintDeadZone, {376, 27}},
-    {paintInput, {200, 25}},
-    {paintAdjustment, {210, 209}},
-    {paintOutput, {29, 199}},
+    {paintDeadZone, {376, 27}, GraphKind::DeadZone},
+    {paintInput, {200, 25}, GraphKind::Input},
+    {paintAdjustment, {210, 209}, GraphKind::Adjustment},
+    {paintOutput, {29, 199}, GraphKind::Output},
 };
 
 Channel livePedal(int index, CALCTYPE kind) {
@@ -37,6 +39,8 @@ Channel livePedal(int index, CALCTYPE kind) {
     c.ChannelValueCalculated = 25000;
     return c;
 }
+
+const char* const kKindNames[] = {"linear", "exponential", "one point", "multi point"};
 
 double percentile99(const std::vector<double>& samples) {
     std::vector<double> sorted = samples;
@@ -67,10 +71,55 @@ void BM_PaintAllGraphsOfOneUnit(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    static const char* const kKindNames[] = {"linear", "exponential", "one point", "multi point"};
     state.SetLabel(kKindNames[state.range(0)]);
 }
 BENCHMARK(BM_PaintAllGraphsOfOneUnit)
+    ->ArgName("CalcType")
+    ->DenseRange(Linear, MultiPoint)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.05)
+    ->Repetitions(50)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("p99", percentile99);
+
+// The same repaint as the window does it after a values report: through the graph views, whose
+// plot images hold what the settings draw, with every reading moved by a few pixels so that every
+// box is painted again. Before each paint the view is asked whether it changes, as the window asks.
+void BM_RepaintAllGraphsAfterAValuesReport(benchmark::State& state) {
+    const auto kind = static_cast<CALCTYPE>(state.range(0));
+    Channel pedals[] = {livePedal(0, kind), livePedal(1, kind), livePedal(2, kind)};
+    std::vector<QImage> surfaces;
+    std::vector<GraphView> views;
+    for (int pedal = 0; pedal < 3; ++pedal) {
+        for (const GraphBox& box : kPedalBoxes) {
+            surfaces.emplace_back(box.size.X, box.size.Y, QImage::Format_ARGB32_Premultiplied);
+            surfaces.back().fill(Qt::white);
+            views.emplace_back(box.kind);
+        }
+    }
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 2;
+        auto surface = surfaces.begin();
+        auto view = views.begin();
+        for (Channel& pedal : pedals) {
+            pedal.ChannelValue = 40000 + step * 2000;
+            pedal.ChannelValueDeadZone = 30000 + step * 2000;
+            pedal.ChannelValueCalculated = 25000 + step * 2000;
+            for (const GraphBox& box : kPedalBoxes) {
+                if (view->changes(pedal, box.size)) {
+                    QPainter painter(&*surface);
+                    view->paint(pedal, painter, box.size, Qt::white);
+                }
+                ++surface;
+                ++view;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(kKindNames[state.range(0)]);
+}
+BENCHMARK(BM_RepaintAllGraphsAfterAValuesReport)
     ->ArgName("CalcType")
     ->DenseRange(Linear, MultiPoint)
     ->Unit(benchmark::kMicrosecond)

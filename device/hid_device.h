@@ -75,6 +75,10 @@ public:
     // reports for a hidraw reader, 64 ms at 1000 reports per second, so a late thread still
     // loses none; and a report waits no longer than one pump period did before it is shown.
     static constexpr std::chrono::milliseconds kBatchPause{10};
+    // While nothing shows the readings: fewer wake-ups, still 39 ms inside what the kernel keeps.
+    static constexpr std::chrono::milliseconds kUnwatchedBatchPause{25};
+    // Chooses between the two for every unit; safe from any thread.
+    static void setReadingsWatched(bool watched);
     static constexpr std::chrono::milliseconds kLoopPause{1};
 
 private:
@@ -85,6 +89,7 @@ private:
     enum class ReadResult { Nothing, Taken, Failed };
     ReadResult readAvailableReports();
     static std::chrono::milliseconds untilNextBatch();
+    static std::atomic<bool> readingsWatched;
     static ManualResetEvent& stopEvent();
     static ManualResetEvent& serviceEvent();
 

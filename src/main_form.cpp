@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kFirstPassDelay = 10;
+constexpr int kBackgroundPassInterval = 50;
 constexpr int kDataRateInterval = 1000;
 
 QString tagOf(QObject* control) {
@@ -37,17 +38,7 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, Q
                       },
                       [this] { return askLoadFilter(); }},
                      messages),
-      firmwareTransfer_(messages),
-      // Qt reads "*.*" literally, which would hide files without a dot.
-      firmwareFileDialog_(this, QString(), QString(), QStringLiteral("bin (*.bin);;All files (*)")),
-      openSettingsDialog_(this, QString(), QString(), QString::fromLatin1(kSettingsFileDialogFilter)),
-      saveSettingsDialog_(this, QString(), QString(), QString::fromLatin1(kSettingsFileDialogFilter)) {
-    firmwareFileDialog_.setAcceptMode(QFileDialog::AcceptOpen);
-    firmwareFileDialog_.setFileMode(QFileDialog::ExistingFile);
-    openSettingsDialog_.setAcceptMode(QFileDialog::AcceptOpen);
-    openSettingsDialog_.setFileMode(QFileDialog::ExistingFile);
-    openSettingsDialog_.selectFile(QString::fromLatin1(kSettingsFileOpenName));
-    saveSettingsDialog_.setAcceptMode(QFileDialog::AcceptSave);
+      firmwareTransfer_(messages) {
     ui.setupUi(this);
     prepareWindow();
     connectHandlers();
@@ -56,7 +47,7 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, Q
     pumpTimer_.setSingleShot(true);
     pumpTimer_.setInterval(kFirstPassDelay);
     serviceNotifier_ = new QSocketNotifier(HidDevice::serviceDescriptor(), QSocketNotifier::Read, this);
-    connect(serviceNotifier_, &QSocketNotifier::activated, this, &MainForm::pumpOnce);
+    connect(serviceNotifier_, &QSocketNotifier::activated, this, &MainForm::onServiceRequested);
     dataRateTimer_.setInterval(kDataRateInterval);
     connect(&pumpTimer_, &QTimer::timeout, this, &MainForm::pumpOnce);
     connect(&dataRateTimer_, &QTimer::timeout, this, [this] { pump_.updateDataRate(); });
@@ -387,8 +378,13 @@ void MainForm::serveFirmwareBlock(HidDevice& dev, const Payload& recvBytes) {
 }
 
 void MainForm::updateFirmware() {
-    if (!Global::currentDevice || firmwareFileDialog_.exec() != QDialog::Accepted ||
-        firmwareFileDialog_.selectedFiles().isEmpty()) {
+    if (!Global::currentDevice) {
+        return;
+    }
+    // Qt reads "*.*" literally, which would hide files without a dot.
+    QFileDialog& dialog = fileDialog(firmwareFileDialog_, QStringLiteral("bin (*.bin);;All files (*)"),
+                                     QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
     // The pump ran while the file dialog was open: the unit may have gone meanwhile.
@@ -398,10 +394,23 @@ void MainForm::updateFirmware() {
     }
     UpdateProgressForm form(this);
     connect(&form, &UpdateProgressForm::cancelRequested, this, [this] { firmwareTransfer_.cancel(); });
-    if (firmwareTransfer_.start(
-            unit, QFile::encodeName(firmwareFileDialog_.selectedFiles().constFirst()).toStdString(), form)) {
+    if (firmwareTransfer_.start(unit, QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString(),
+                                form)) {
         form.exec();
     }
+}
+
+void MainForm::onServiceRequested() {
+    // Nothing of the readings shows while the window is minimised or hidden, so the reports are
+    // left to gather and served a few times a second, unless a firmware transfer waits on them.
+    const bool watched = !isMinimized() && isVisible();
+    HidDevice::setReadingsWatched(watched);
+    if (!watched && !firmwareTransfer_.showingProgress()) {
+        serviceNotifier_->setEnabled(false);
+        pumpTimer_.start(kBackgroundPassInterval);
+        return;
+    }
+    pumpOnce();
 }
 
 void MainForm::pumpOnce() {
@@ -425,15 +434,36 @@ void MainForm::moveEditorsTo(QWidget* page) {
     }
 }
 
+QFileDialog& MainForm::fileDialog(std::unique_ptr<QFileDialog>& dialog, const QString& filter,
+                                  QFileDialog::AcceptMode mode, const QString& fileName) {
+    // Made on first use and kept, so that it remembers its folder: a file dialog watches its
+    // folder from the moment it exists, and would wake the window for every file written there.
+    if (!dialog) {
+        dialog = std::make_unique<QFileDialog>(this, QString(), QString(), filter);
+        dialog->setAcceptMode(mode);
+        if (mode == QFileDialog::AcceptOpen) {
+            dialog->setFileMode(QFileDialog::ExistingFile);
+        }
+        if (!fileName.isEmpty()) {
+            dialog->selectFile(fileName);
+        }
+    }
+    return *dialog;
+}
+
 void MainForm::loadSettingsFromFile() {
-    if (openSettingsDialog_.exec() == QDialog::Accepted && !openSettingsDialog_.selectedFiles().isEmpty()) {
-        loadSettingsFile(openSettingsDialog_.selectedFiles().constFirst());
+    QFileDialog& dialog = fileDialog(openSettingsDialog_, QString::fromLatin1(kSettingsFileDialogFilter),
+                                     QFileDialog::AcceptOpen, QString::fromLatin1(kSettingsFileOpenName));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        loadSettingsFile(dialog.selectedFiles().constFirst());
     }
 }
 
 void MainForm::saveSettingsToFile() {
-    if (saveSettingsDialog_.exec() == QDialog::Accepted && !saveSettingsDialog_.selectedFiles().isEmpty()) {
-        saveSettingsFile(saveSettingsDialog_.selectedFiles().constFirst());
+    QFileDialog& dialog = fileDialog(saveSettingsDialog_, QString::fromLatin1(kSettingsFileDialogFilter),
+                                     QFileDialog::AcceptSave);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        saveSettingsFile(dialog.selectedFiles().constFirst());
     }
 }
 

@@ -89,6 +89,7 @@ private:
     void connectHandlers();
     void connectPedal(const PedalEditors& editors);
     void moveEditorsTo(QWidget* page);
+    void onServiceRequested();
     void pumpOnce();
 
     void onStartDeadZoneChanged(EditorSpinBox* box);
@@ -104,6 +105,8 @@ private:
     void calibratePress(QObject* button);
     void onSelectedPageChanged();
     void updateFirmware();
+    QFileDialog& fileDialog(std::unique_ptr<QFileDialog>& dialog, const QString& filter,
+                            QFileDialog::AcceptMode mode, const QString& fileName = QString());
     void loadSettingsFromFile();
     void saveSettingsToFile();
 
@@ -112,9 +115,9 @@ private:
     std::array<PedalEditors, 3> pedals_{};
     SettingsFileCommands settingsFiles_;
     FirmwareTransfer firmwareTransfer_;
-    QFileDialog firmwareFileDialog_;
-    QFileDialog openSettingsDialog_;
-    QFileDialog saveSettingsDialog_;
+    std::unique_ptr<QFileDialog> firmwareFileDialog_;
+    std::unique_ptr<QFileDialog> openSettingsDialog_;
+    std::unique_ptr<QFileDialog> saveSettingsDialog_;
     QTimer pumpTimer_;
     QTimer dataRateTimer_;
     QSocketNotifier* arrivalNotifier_ = nullptr;

@@ -40,6 +40,18 @@ Channel livePedal(int index, CALCTYPE kind) {
     return c;
 }
 
+// One white image per box of a unit, in the order pedal by pedal, box by box.
+std::vector<QImage> unitSurfaces() {
+    std::vector<QImage> surfaces;
+    for (int pedal = 0; pedal < 3; ++pedal) {
+        for (const GraphBox& box : kPedalBoxes) {
+            surfaces.emplace_back(box.size.X, box.size.Y, QImage::Format_ARGB32_Premultiplied);
+            surfaces.back().fill(Qt::white);
+        }
+    }
+    return surfaces;
+}
+
 const char* const kKindNames[] = {"linear", "exponential", "one point", "multi point"};
 
 double percentile99(const std::vector<double>& samples) {
@@ -49,18 +61,23 @@ double percentile99(const std::vector<double>& samples) {
     return sorted[std::max<size_t>(rank, 1) - 1];
 }
 
+// One run per curve kind, many short repetitions, median and p99.
+void perCurveKind(benchmark::internal::Benchmark* b) {
+    b->ArgName("CalcType")
+        ->DenseRange(Linear, MultiPoint)
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(0.05)
+        ->Repetitions(50)
+        ->ReportAggregatesOnly(true)
+        ->ComputeStatistics("p99", percentile99);
+}
+
 // A repaint of a whole unit: three pedals, four boxes each, every box with its own painter as a
 // widget's paint event would have.
 void BM_PaintAllGraphsOfOneUnit(benchmark::State& state) {
     const auto kind = static_cast<CALCTYPE>(state.range(0));
     const Channel pedals[] = {livePedal(0, kind), livePedal(1, kind), livePedal(2, kind)};
-    std::vector<QImage> surfaces;
-    for (int pedal = 0; pedal < 3; ++pedal) {
-        for (const GraphBox& box : kPedalBoxes) {
-            surfaces.emplace_back(box.size.X, box.size.Y, QImage::Format_ARGB32_Premultiplied);
-            surfaces.back().fill(Qt::white);
-        }
-    }
+    std::vector<QImage> surfaces = unitSurfaces();
     for (auto _ : state) {
         auto surface = surfaces.begin();
         for (const Channel& pedal : pedals) {
@@ -73,14 +90,7 @@ void BM_PaintAllGraphsOfOneUnit(benchmark::State& state) {
     }
     state.SetLabel(kKindNames[state.range(0)]);
 }
-BENCHMARK(BM_PaintAllGraphsOfOneUnit)
-    ->ArgName("CalcType")
-    ->DenseRange(Linear, MultiPoint)
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.05)
-    ->Repetitions(50)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("p99", percentile99);
+BENCHMARK(BM_PaintAllGraphsOfOneUnit)->Apply(perCurveKind);
 
 // The same repaint as the window does it after a values report: through the graph views, whose
 // plot images hold what the settings draw, with every reading moved by a few pixels so that every
@@ -88,12 +98,10 @@ BENCHMARK(BM_PaintAllGraphsOfOneUnit)
 void BM_RepaintAllGraphsAfterAValuesReport(benchmark::State& state) {
     const auto kind = static_cast<CALCTYPE>(state.range(0));
     Channel pedals[] = {livePedal(0, kind), livePedal(1, kind), livePedal(2, kind)};
-    std::vector<QImage> surfaces;
+    std::vector<QImage> surfaces = unitSurfaces();
     std::vector<GraphView> views;
     for (int pedal = 0; pedal < 3; ++pedal) {
         for (const GraphBox& box : kPedalBoxes) {
-            surfaces.emplace_back(box.size.X, box.size.Y, QImage::Format_ARGB32_Premultiplied);
-            surfaces.back().fill(Qt::white);
             views.emplace_back(box.kind);
         }
     }
@@ -119,14 +127,7 @@ void BM_RepaintAllGraphsAfterAValuesReport(benchmark::State& state) {
     }
     state.SetLabel(kKindNames[state.range(0)]);
 }
-BENCHMARK(BM_RepaintAllGraphsAfterAValuesReport)
-    ->ArgName("CalcType")
-    ->DenseRange(Linear, MultiPoint)
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(0.05)
-    ->Repetitions(50)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("p99", percentile99);
+BENCHMARK(BM_RepaintAllGraphsAfterAValuesReport)->Apply(perCurveKind);
 
 }  // namespace
 

@@ -7,7 +7,6 @@
 // without a platform it uses offscreen.
 #include <benchmark/benchmark.h>
 
-#include <pthread.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -125,21 +124,7 @@ BENCHMARK(BM_ToolCpuShare)
 // The floor in the same run: a thread that does nothing but wake once a millisecond.
 void BM_BareWakeupEveryMillisecond(benchmark::State& state) {
     for (auto _ : state) {
-        std::atomic<bool> running{true};
-        std::thread sleeper([&] {
-            pthread_setname_np(pthread_self(), "tunewell-floor");
-            while (running) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const double before = threadCpuSeconds("tunewell-floor");
-        const auto start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(rowSeconds));
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.counters["thread_cpu_percent"] = 100.0 * (threadCpuSeconds("tunewell-floor") - before) / wall;
-        running = false;
-        sleeper.join();
+        state.counters["thread_cpu_percent"] = bareWakeupCpuPercent(std::chrono::seconds(rowSeconds));
     }
 }
 BENCHMARK(BM_BareWakeupEveryMillisecond)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

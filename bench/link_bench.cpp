@@ -1,6 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -137,21 +136,7 @@ BENCHMARK(BM_StreamThroughIoThread)->Arg(10)->Iterations(1)->Unit(benchmark::kSe
 // machine a wake-up alone can cost more than the work the I/O thread does per report.
 void BM_BareWakeupEveryMillisecond(benchmark::State& state) {
     for (auto _ : state) {
-        std::atomic<bool> running{true};
-        std::thread sleeper([&] {
-            pthread_setname_np(pthread_self(), "tunewell-floor");
-            while (running) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const double before = threadCpuSeconds("tunewell-floor");
-        const auto start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(state.range(0)));
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.counters["thread_cpu_percent"] = 100.0 * (threadCpuSeconds("tunewell-floor") - before) / wall;
-        running = false;
-        sleeper.join();
+        state.counters["thread_cpu_percent"] = bareWakeupCpuPercent(std::chrono::seconds(state.range(0)));
     }
 }
 BENCHMARK(BM_BareWakeupEveryMillisecond)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

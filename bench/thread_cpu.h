@@ -1,14 +1,17 @@
 #pragma once
 
 #include <dirent.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // CPU seconds used so far by this process's threads whose name is `name`, from the scheduler's
@@ -50,4 +53,26 @@ inline double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const auto index = static_cast<size_t>(p * static_cast<double>(values.size() - 1));
     return values[index];
+}
+
+// The floor to compare with: the share of a core taken by a thread that does nothing but wake
+// once a millisecond, over `duration`. On a virtual machine a wake-up alone can cost more than the
+// work a thread does when it wakes.
+inline double bareWakeupCpuPercent(std::chrono::seconds duration) {
+    std::atomic<bool> running{true};
+    std::thread sleeper([&] {
+        pthread_setname_np(pthread_self(), "tunewell-floor");
+        while (running) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double before = threadCpuSeconds("tunewell-floor");
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(duration);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double percent = 100.0 * (threadCpuSeconds("tunewell-floor") - before) / wall;
+    running = false;
+    sleeper.join();
+    return percent;
 }

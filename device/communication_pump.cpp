@@ -52,18 +52,19 @@ void CommunicationPump::pumpOnce() {
         }
         ++i;
     }
+    // Once per pass, whichever units were served: only the current unit's readings are shown.
+    for (PedalIndex pedal : kPedals) {
+        if (needsRedraw[pedal]) {
+            window_.repaintPedal(pedal);
+            needsRedraw[pedal] = false;
+        }
+    }
 }
 
 void CommunicationPump::serve(HidDevice& dev) {
     std::optional<Payload> recvBytes;
     while (!dev.hasError && dev.takeReceived(recvBytes)) {
         dispatch(dev, *recvBytes);
-    }
-    for (PedalIndex pedal : kPedals) {
-        if (needsRedraw[pedal]) {
-            window_.repaintPedal(pedal);
-            needsRedraw[pedal] = false;
-        }
     }
 }
 

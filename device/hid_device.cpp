@@ -7,10 +7,28 @@
 #include "wait.h"
 
 std::atomic<bool> HidDevice::allThreadsStop{false};
+std::atomic<bool> HidDevice::readingsWatched{true};
+
+void HidDevice::setReadingsWatched(bool watched) {
+    readingsWatched = watched;
+}
 
 ManualResetEvent& HidDevice::stopEvent() {
     static ManualResetEvent event;
     return event;
+}
+
+ManualResetEvent& HidDevice::serviceEvent() {
+    static ManualResetEvent event;
+    return event;
+}
+
+int HidDevice::serviceDescriptor() {
+    return serviceEvent().descriptor();
+}
+
+void HidDevice::clearServiceRequest() {
+    serviceEvent().reset();
 }
 
 void HidDevice::stopAllThreads() {
@@ -91,8 +109,9 @@ bool HidDevice::waitForThreadEnd(std::chrono::milliseconds bound) {
     return threadEndedFuture_.wait_for(bound) == std::future_status::ready;
 }
 
-bool HidDevice::readAvailableReports() {
-    // Reports already waiting are taken back to back, without the loop pause between them.
+HidDevice::ReadResult HidDevice::readAvailableReports() {
+    // Everything waiting is taken back to back.
+    ReadResult result = ReadResult::Nothing;
     for (;;) {
         HidFrame frame;
         switch (handle_->readFrame(frame)) {
@@ -106,14 +125,24 @@ bool HidDevice::readAvailableReports() {
                     receivedEvent_.set();
                     recvSignalled_ = true;
                 }
+                result = ReadResult::Taken;
                 break;
             }
             case HidReadStatus::WouldBlock:
-                return true;
+                return result;
             case HidReadStatus::Failed:
-                return false;
+                return ReadResult::Failed;
         }
     }
+}
+
+std::chrono::milliseconds HidDevice::untilNextBatch() {
+    // On a beat shared by every unit, so that their batches come in together and one pump pass
+    // serves them all.
+    const auto pause = readingsWatched ? kBatchPause : kUnwatchedBatchPause;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const auto next = (now / pause + 1) * pause;
+    return std::chrono::ceil<std::chrono::milliseconds>(next - now);
 }
 
 void HidDevice::run() {
@@ -121,25 +150,48 @@ void HidDevice::run() {
     enum : int { kRead = 0, kSend = 1, kStop = 2 };
     const int waitList[] = {handle_->pollDescriptor(), sendQueuedEvent_.descriptor(),
                             stopEvent().descriptor()};
+    // Between the batches of a stream only a frame to send or the stop signal wakes the thread;
+    // the kernel keeps what the unit sends meanwhile.
+    const auto pauseList = std::span(waitList).subspan(kSend);
+    bool streaming = false;
+    std::chrono::steady_clock::time_point lastSend;
 
     while (!allThreadsStop && !hasError) {
-        const int signalled = waitForAny(waitList, kWaitTimeout);
+        // For a while after a frame went out, an answer the unit waits on (a firmware block
+        // request) is taken the moment it comes.
+        const bool pause = streaming && std::chrono::steady_clock::now() - lastSend >= kBatchPause;
+        int signalled = kWaitTimedOut;
+        if (pause) {
+            const int woken = waitForAny(pauseList, untilNextBatch());
+            signalled = woken >= 0 ? woken + kSend : woken == kWaitTimedOut ? kRead : woken;
+        } else {
+            signalled = waitForAny(waitList, kWaitTimeout);
+        }
         if (signalled == kRead) {
-            if (!readAvailableReports()) {
+            const ReadResult result = readAvailableReports();
+            if (result == ReadResult::Failed) {
                 hasError = true;
+            } else if (result == ReadResult::Taken) {
+                serviceEvent().set();
             }
+            streaming = result == ReadResult::Taken;
         } else if (signalled == kSend) {
             sendQueuedEvent_.reset();
             sendQueuedFrames();
-        } else if (signalled == kStop || signalled == kWaitTimedOut) {
-            continue;
-        } else {
+            lastSend = std::chrono::steady_clock::now();
+        } else if (signalled == kWaitFailed) {
             hasError = true;
         }
-        std::this_thread::sleep_for(kLoopPause);
+        // Outside a batch pause, a short one keeps a unit that answers at once (a firmware
+        // transfer) from holding a pump pass that drains while the answers come in.
+        if (signalled == kSend || (signalled == kRead && !pause)) {
+            std::this_thread::sleep_for(kLoopPause);
+        }
     }
 
-    if (!hasError) {
+    if (hasError) {
+        serviceEvent().set();  // the window drops the unit at its next pass
+    } else {
         HidFrame stopFrame{};
         stopFrame[0] = CMD_STOP;
         handle_->writeFrame(stopFrame, kWriteTimeout);

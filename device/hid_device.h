@@ -37,6 +37,11 @@ public:
     // Lets threads run again after stopAllThreads; for a fresh start in the same process (tests).
     static void clearStopSignal();
 
+    // Readable once any unit has queued received reports or failed, until cleared: the window
+    // thread runs a pump pass then, and otherwise sleeps. Cleared before the pass that serves it.
+    static int serviceDescriptor();
+    static void clearServiceRequest();
+
     ~HidDevice();  // waits for the I/O thread
     HidDevice(const HidDevice&) = delete;
     HidDevice& operator=(const HidDevice&) = delete;
@@ -66,6 +71,14 @@ public:
 
     static constexpr std::chrono::milliseconds kWaitTimeout{4000};
     static constexpr std::chrono::milliseconds kWriteTimeout{1000};
+    // How long reports of a stream gather in the kernel between two reads. The kernel keeps 64
+    // reports for a hidraw reader, 64 ms at 1000 reports per second, so a late thread still
+    // loses none; and a report waits no longer than one pump period did before it is shown.
+    static constexpr std::chrono::milliseconds kBatchPause{10};
+    // While nothing shows the readings: fewer wake-ups, still 39 ms inside what the kernel keeps.
+    static constexpr std::chrono::milliseconds kUnwatchedBatchPause{25};
+    // Chooses between the two for every unit; safe from any thread.
+    static void setReadingsWatched(bool watched);
     static constexpr std::chrono::milliseconds kLoopPause{1};
 
 private:
@@ -73,8 +86,12 @@ private:
 
     void run();
     void sendQueuedFrames();
-    bool readAvailableReports();  // false when the device failed
+    enum class ReadResult { Nothing, Taken, Failed };
+    ReadResult readAvailableReports();
+    static std::chrono::milliseconds untilNextBatch();
+    static std::atomic<bool> readingsWatched;
     static ManualResetEvent& stopEvent();
+    static ManualResetEvent& serviceEvent();
 
     static constexpr size_t kMaxPayloadSize = kPayloadSize;
 

@@ -70,6 +70,35 @@ void drawMark(QPainter& painter, const PlotMark& mark, const GraphPalette& palet
     }
 }
 
+enum class PlotLayers { Settings, Live, Both };
+
+void paintAdjustmentMarks(QPainter& painter, GuiSize box, const AdjustmentPlot& plot, PlotLayers layers) {
+    if (plot.width <= 0) {
+        return;
+    }
+    BoxScope scope(painter, box);
+    if (layers != PlotLayers::Live) {
+        drawFrameAndTicks(painter, plot);
+    }
+    if (!plot.hasInside()) {
+        return;
+    }
+    // Inside the frame only: the curve's points on the outline and the outer halves of the end
+    // dots are cut off.
+    painter.setClipRect(QRect(11, 1, plot.width - 1, plot.height - 1), Qt::IntersectClip);
+    // Origin at (10, 0), shifted half a pixel so that smooth lines and dots are centred on the
+    // pixels they name rather than on those pixels' top-left corners.
+    painter.translate(10.5, 0.5);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const GraphPalette& palette = GraphPalette::instance();
+    for (const PlotMark& mark : plot.marks) {
+        const bool live = mark.kind == PlotMark::Kind::LiveLine;
+        if (layers == PlotLayers::Both || live == (layers == PlotLayers::Live)) {
+            drawMark(painter, mark, palette);
+        }
+    }
+}
+
 }  // namespace
 
 void paintDeadZone(const Channel& channel, QPainter& painter, GuiSize box) {
@@ -109,24 +138,17 @@ void paintOutput(const Channel& channel, QPainter& painter, GuiSize box) {
 }
 
 void paintAdjustment(const Channel& channel, QPainter& painter, GuiSize box) {
-    const AdjustmentPlot plot = adjustmentPlot(channel, box);
-    if (plot.width <= 0) {
-        return;
-    }
-    BoxScope scope(painter, box);
-    drawFrameAndTicks(painter, plot);
-    if (!plot.hasInside()) {
-        return;
-    }
-    // Inside the frame only: the curve's points on the outline and the outer halves of the end
-    // dots are cut off.
-    painter.setClipRect(QRect(11, 1, plot.width - 1, plot.height - 1), Qt::IntersectClip);
-    // Origin at (10, 0), shifted half a pixel so that smooth lines and dots are centred on the
-    // pixels they name rather than on those pixels' top-left corners.
-    painter.translate(10.5, 0.5);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const GraphPalette& palette = GraphPalette::instance();
-    for (const PlotMark& mark : plot.marks) {
-        drawMark(painter, mark, palette);
-    }
+    paintAdjustmentMarks(painter, box, adjustmentPlot(channel, box), PlotLayers::Both);
+}
+
+void paintAdjustmentSettings(const Channel& channel, QPainter& painter, GuiSize box) {
+    paintAdjustmentMarks(painter, box, adjustmentPlot(channel, box), PlotLayers::Settings);
+}
+
+void paintAdjustmentLive(const Channel& channel, QPainter& painter, GuiSize box) {
+    AdjustmentPlot plot = adjustmentFrame(box);
+    const LivePosition live = livePosition(channel, plot);
+    plot.marks = {{PlotMark::Kind::LiveLine, QPoint(live.x, 0), QPoint(live.x, plot.height)},
+                  {PlotMark::Kind::LiveLine, QPoint(0, live.y), QPoint(plot.width, live.y)}};
+    paintAdjustmentMarks(painter, box, plot, PlotLayers::Live);
 }

@@ -36,3 +36,8 @@ void paintOutput(const Channel& channel, QPainter& painter, GuiSize box);
 // Framed plot with scale ticks, the response curve up to the output limit, its points, and the
 // live position (processed reading across, output up) as grey lines.
 void paintAdjustment(const Channel& channel, QPainter& painter, GuiSize box);
+
+// paintAdjustment in two layers, which painted one over the other give its pixels: what follows
+// the settings alone (frame, ticks, curve and its points), and the live position over it.
+void paintAdjustmentSettings(const Channel& channel, QPainter& painter, GuiSize box);
+void paintAdjustmentLive(const Channel& channel, QPainter& painter, GuiSize box);

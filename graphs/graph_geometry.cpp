@@ -32,6 +32,11 @@ int scaleToSide(double reading, int side) {
     return truncPixel(reading / perPixel);
 }
 
+LivePosition livePositionIn(const Channel& c, int width, int height) {
+    return {scaleToSide(c.ChannelValueDeadZone, width),
+            height - scaleToSide(c.ChannelValueCalculated, height)};
+}
+
 class PlotBuilder {
 public:
     PlotBuilder(const Channel& channel, int width, int height, float stepX)
@@ -128,10 +133,9 @@ private:
     }
 
     void addLivePosition() {
-        const int xIn = scaleToSide(c.ChannelValueDeadZone, W);
-        const int yOut = H - scaleToSide(c.ChannelValueCalculated, H);
-        marks.push_back({PlotMark::Kind::LiveLine, QPoint(xIn, 0), QPoint(xIn, H)});
-        marks.push_back({PlotMark::Kind::LiveLine, QPoint(0, yOut), QPoint(W, yOut)});
+        const LivePosition live = livePositionIn(c, W, H);
+        marks.push_back({PlotMark::Kind::LiveLine, QPoint(live.x, 0), QPoint(live.x, H)});
+        marks.push_back({PlotMark::Kind::LiveLine, QPoint(0, live.y), QPoint(W, live.y)});
     }
 
     const Channel& c;
@@ -190,6 +194,19 @@ int outputBarTop(const Channel& c, GuiSize box) {
 }
 
 AdjustmentPlot adjustmentPlot(const Channel& channel, GuiSize box) {
+    AdjustmentPlot plot = adjustmentFrame(box);
+    if (plot.hasInside()) {
+        const float stepX = single(plot.width / 10.0);
+        plot.marks = PlotBuilder(channel, plot.width, plot.height, stepX).build();
+    }
+    return plot;
+}
+
+LivePosition livePosition(const Channel& channel, const AdjustmentPlot& frame) {
+    return frame.hasInside() ? livePositionIn(channel, frame.width, frame.height) : LivePosition{};
+}
+
+AdjustmentPlot adjustmentFrame(GuiSize box) {
     AdjustmentPlot plot;
     // The ticks and the frame's left margin take 11 pixels of each side.
     if (!isDrawableBox(box) || box.X <= 11 || box.Y <= 11) {
@@ -202,9 +219,6 @@ AdjustmentPlot adjustmentPlot(const Channel& channel, GuiSize box) {
     for (int i = 0; i <= 10; ++i) {
         plot.tickRows[i] = truncPixel(i * double(stepY));
         plot.tickColumns[i] = 10 + truncPixel(i * double(stepX));
-    }
-    if (plot.hasInside()) {
-        plot.marks = PlotBuilder(channel, plot.width, plot.height, stepX).build();
     }
     return plot;
 }

@@ -63,3 +63,13 @@ struct AdjustmentPlot {
     static bool isMajorTick(int i) { return i % 5 == 0; }
 };
 AdjustmentPlot adjustmentPlot(const Channel& channel, GuiSize box);
+// The plot without its marks: the frame and the ticks, which follow the box's size alone.
+AdjustmentPlot adjustmentFrame(GuiSize box);
+
+// Where the live position's grey lines cross, in plot coordinates: the processed reading across
+// and the output up. The vertical line runs at x, the horizontal one at y.
+struct LivePosition {
+    int x = 0;
+    int y = 0;
+};
+LivePosition livePosition(const Channel& channel, const AdjustmentPlot& frame);

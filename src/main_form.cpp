@@ -9,7 +9,6 @@
 #include <QTabWidget>
 #include <QTreeView>
 
-#include "channel_graphs.h"
 #include "editor_spin_box.h"
 #include "filter_form.h"
 #include "media.h"
@@ -21,9 +20,9 @@
 
 namespace {
 
-constexpr int kCommunicationInterval = 10;
+constexpr int kFirstPassDelay = 10;
+constexpr int kBackgroundPassInterval = 50;
 constexpr int kDataRateInterval = 1000;
-constexpr int kFirmwareTransferInterval = 1;
 
 QString tagOf(QObject* control) {
     return control->property("tag").toString();
@@ -76,26 +75,16 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, H
                       },
                       [this] { return askLoadFilter(); }},
                      messages),
-      firmwareTransfer_(messages),
-      // Qt reads "*.*" literally, which would hide files without a dot.
-      firmwareFileDialog_(this, QString(), QString(), QStringLiteral("bin (*.bin);;All files (*)")),
-      openSettingsDialog_(this, QString(), QString(), QString::fromLatin1(kSettingsFileDialogFilter)),
-      saveSettingsDialog_(this, QString(), QString(), QString::fromLatin1(kSettingsFileDialogFilter)) {
-    for (QFileDialog* dialog : {&firmwareFileDialog_, &openSettingsDialog_, &saveSettingsDialog_}) {
-        prepareFileDialog(*dialog);
-    }
-    firmwareFileDialog_.setAcceptMode(QFileDialog::AcceptOpen);
-    firmwareFileDialog_.setFileMode(QFileDialog::ExistingFile);
-    openSettingsDialog_.setAcceptMode(QFileDialog::AcceptOpen);
-    openSettingsDialog_.setFileMode(QFileDialog::ExistingFile);
-    openSettingsDialog_.selectFile(QString::fromLatin1(kSettingsFileOpenName));
-    saveSettingsDialog_.setAcceptMode(QFileDialog::AcceptSave);
-    // A name saved without a suffix would be found again only under "All files".
-    saveSettingsDialog_.setDefaultSuffix(QStringLiteral("xml"));
+      firmwareTransfer_(messages) {
     ui.setupUi(this);
     prepareWindow();
     connectHandlers();
-    pumpTimer_.setInterval(kCommunicationInterval);
+    // After the first pass, which searches for units, a pass runs only when a unit has queued
+    // reports or failed: with no unit, or none sending, the window thread sleeps.
+    pumpTimer_.setSingleShot(true);
+    pumpTimer_.setInterval(kFirstPassDelay);
+    serviceNotifier_ = new QSocketNotifier(HidDevice::serviceDescriptor(), QSocketNotifier::Read, this);
+    connect(serviceNotifier_, &QSocketNotifier::activated, this, &MainForm::onServiceRequested);
     dataRateTimer_.setInterval(kDataRateInterval);
     connect(&pumpTimer_, &QTimer::timeout, this, &MainForm::pumpOnce);
     connect(&dataRateTimer_, &QTimer::timeout, this, [this] { pump_.updateDataRate(); });
@@ -246,15 +235,14 @@ void MainForm::buildPedalEditors() {
 }
 
 void MainForm::connectGraphPainters() {
-    for (const PedalEditors& p : pedals_) {
-        using Paint = void (*)(const Channel&, QPainter&, GuiSize);
-        const Paint painters[] = {paintDeadZone, paintInput, paintOutput, paintAdjustment};
+    for (PedalEditors& p : pedals_) {
         for (int g = 0; g < 4; ++g) {
             PictureBox* box = p.graphs[g];
-            const Paint paint = painters[g];
-            box->setPaintCallback([this, box, paint](QPainter& painter, QSize outer) {
+            GraphView* view = &p.graphViews[g];
+            box->setPaintCallback([this, box, view](QPainter& painter, QSize outer) {
                 if (const Channel* channel = channelForTag(tagOf(box))) {
-                    paint(*channel, painter, GuiSize{outer.width(), outer.height()});
+                    view->paint(*channel, painter, GuiSize{outer.width(), outer.height()},
+                                box->palette().color(box->backgroundRole()));
                 }
             });
         }
@@ -485,11 +473,18 @@ void MainForm::fillPedalEditors(PedalIndex pedal) {
 void MainForm::repaintPedal(PedalIndex pedal) {
     // While the window is minimised, as it mostly is while a simulator runs, painting would only
     // burn time; showing it again paints every box anyway.
-    if (isMinimized() || !isVisible()) {
+    const auto& dev = Global::currentDevice;
+    if (isMinimized() || !isVisible() || !dev) {
         return;
     }
-    for (PictureBox* box : pedals_[pedal].graphs) {
-        box->repaint();
+    const Channel& channel = dev->channel(pedal);
+    const PedalEditors& p = pedals_[pedal];
+    for (int g = 0; g < 4; ++g) {
+        // A resting pedal repeats its readings, and most changes move nothing by a pixel. All
+        // boxes asked for in one pass are painted and shown together.
+        if (p.graphViews[g].changes(channel, GuiSize{p.graphs[g]->width(), p.graphs[g]->height()})) {
+            p.graphs[g]->update();
+        }
     }
 }
 
@@ -507,8 +502,13 @@ void MainForm::serveFirmwareBlock(HidDevice& dev, const Payload& recvBytes) {
 }
 
 void MainForm::updateFirmware() {
-    if (!Global::currentDevice || firmwareFileDialog_.exec() != QDialog::Accepted ||
-        firmwareFileDialog_.selectedFiles().isEmpty()) {
+    if (!Global::currentDevice) {
+        return;
+    }
+    // Qt reads "*.*" literally, which would hide files without a dot.
+    QFileDialog& dialog = fileDialog(firmwareFileDialog_, QStringLiteral("bin (*.bin);;All files (*)"),
+                                     QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
     // The pump ran while the file dialog was open: the unit may have gone meanwhile.
@@ -518,20 +518,32 @@ void MainForm::updateFirmware() {
     }
     UpdateProgressForm form(this);
     connect(&form, &UpdateProgressForm::cancelRequested, this, [this] { firmwareTransfer_.cancel(); });
-    if (firmwareTransfer_.start(
-            unit, QFile::encodeName(firmwareFileDialog_.selectedFiles().constFirst()).toStdString(), form)) {
+    if (firmwareTransfer_.start(unit, QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString(),
+                                form)) {
         form.exec();
     }
 }
 
+void MainForm::onServiceRequested() {
+    // Nothing of the readings shows while the window is minimised or hidden, so the reports are
+    // left to gather and served a few times a second, unless a firmware transfer waits on them.
+    const bool watched = !isMinimized() && isVisible();
+    HidDevice::setReadingsWatched(watched);
+    if (!watched && !firmwareTransfer_.showingProgress()) {
+        serviceNotifier_->setEnabled(false);
+        pumpTimer_.start(kBackgroundPassInterval);
+        return;
+    }
+    pumpOnce();
+}
+
 void MainForm::pumpOnce() {
-    // Stopped for the pass, so that a message box shown during it holds the pump.
+    // Off for the pass, so that a message box shown during it holds the pump.
     pumpTimer_.stop();
+    serviceNotifier_->setEnabled(false);
+    HidDevice::clearServiceRequest();
     pump_.pumpOnce();
-    // The unit asks for one firmware block at a time; answering sooner than the usual pass
-    // shortens a transfer several times over.
-    pumpTimer_.start(firmwareTransfer_.showingProgress() ? kFirmwareTransferInterval
-                                                         : kCommunicationInterval);
+    serviceNotifier_->setEnabled(true);
 }
 
 void MainForm::moveEditorsTo(QWidget* page) {
@@ -546,15 +558,40 @@ void MainForm::moveEditorsTo(QWidget* page) {
     }
 }
 
+QFileDialog& MainForm::fileDialog(std::unique_ptr<QFileDialog>& dialog, const QString& filter,
+                                  QFileDialog::AcceptMode mode, const QString& fileName) {
+    // Made on first use and kept, so that it remembers its folder: a file dialog watches its
+    // folder from the moment it exists, and would wake the window for every file written there.
+    if (!dialog) {
+        dialog = std::make_unique<QFileDialog>(this, QString(), QString(), filter);
+        prepareFileDialog(*dialog);
+        dialog->setAcceptMode(mode);
+        if (mode == QFileDialog::AcceptOpen) {
+            dialog->setFileMode(QFileDialog::ExistingFile);
+        } else {
+            // A name saved without a suffix would be found again only under "All files".
+            dialog->setDefaultSuffix(QStringLiteral("xml"));
+        }
+        if (!fileName.isEmpty()) {
+            dialog->selectFile(fileName);
+        }
+    }
+    return *dialog;
+}
+
 void MainForm::loadSettingsFromFile() {
-    if (openSettingsDialog_.exec() == QDialog::Accepted && !openSettingsDialog_.selectedFiles().isEmpty()) {
-        loadSettingsFile(openSettingsDialog_.selectedFiles().constFirst());
+    QFileDialog& dialog = fileDialog(openSettingsDialog_, QString::fromLatin1(kSettingsFileDialogFilter),
+                                     QFileDialog::AcceptOpen, QString::fromLatin1(kSettingsFileOpenName));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        loadSettingsFile(dialog.selectedFiles().constFirst());
     }
 }
 
 void MainForm::saveSettingsToFile() {
-    if (saveSettingsDialog_.exec() == QDialog::Accepted && !saveSettingsDialog_.selectedFiles().isEmpty()) {
-        saveSettingsFile(saveSettingsDialog_.selectedFiles().constFirst());
+    QFileDialog& dialog = fileDialog(saveSettingsDialog_, QString::fromLatin1(kSettingsFileDialogFilter),
+                                     QFileDialog::AcceptSave);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        saveSettingsFile(dialog.selectedFiles().constFirst());
     }
 }
 

@@ -14,6 +14,7 @@
 #include "controller_input.h"
 #include "editor_units.h"
 #include "firmware_update.h"
+#include "graph_view.h"
 #include "hid_environment.h"
 #include "hotkey_dialog.h"
 #include "hotkey_services.h"
@@ -106,6 +107,8 @@ private:
         QPushButton* pressButton;
         PictureBox* graphs[4];  // dead zone, input, output, curve: the repaint order
         EditorKind endDeadZoneKind;
+        std::array<GraphView, 4> graphViews{GraphView(GraphKind::DeadZone), GraphView(GraphKind::Input),
+                                            GraphView(GraphKind::Output), GraphView(GraphKind::Adjustment)};
     };
 
     void prepareWindow();
@@ -114,6 +117,7 @@ private:
     void connectHandlers();
     void connectPedal(const PedalEditors& editors);
     void moveEditorsTo(QWidget* page);
+    void onServiceRequested();
     void pumpOnce();
     void startHotkeys();
     // Steps the parameter's editor as the user would, so the editor sends what changed.
@@ -133,6 +137,8 @@ private:
     void calibratePress(QObject* button);
     void onSelectedPageChanged();
     void updateFirmware();
+    QFileDialog& fileDialog(std::unique_ptr<QFileDialog>& dialog, const QString& filter,
+                            QFileDialog::AcceptMode mode, const QString& fileName = QString());
     void loadSettingsFromFile();
     void saveSettingsToFile();
 
@@ -147,15 +153,16 @@ private:
     std::array<PedalEditors, 3> pedals_{};
     SettingsFileCommands settingsFiles_;
     FirmwareTransfer firmwareTransfer_;
-    QFileDialog firmwareFileDialog_;
-    QFileDialog openSettingsDialog_;
-    QFileDialog saveSettingsDialog_;
+    std::unique_ptr<QFileDialog> firmwareFileDialog_;
+    std::unique_ptr<QFileDialog> openSettingsDialog_;
+    std::unique_ptr<QFileDialog> saveSettingsDialog_;
     QTimer pumpTimer_;
     QTimer dataRateTimer_;
     QSocketNotifier* arrivalNotifier_ = nullptr;
     QSocketNotifier* keyNotifier_ = nullptr;
     QPointer<HotkeyDialog> hotkeyDialog_;
     QPointer<OverlayWindow> overlay_;
+    QSocketNotifier* serviceNotifier_ = nullptr;
     QHash<QWidget*, std::weak_ptr<HidDevice>> pageUnits_;
     std::weak_ptr<HidDevice> filledFrom_;
 };

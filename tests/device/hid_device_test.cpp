@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include "simulated_rig.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+bool serviceRequested() {
+    pollfd p{HidDevice::serviceDescriptor(), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+}
 
 using HidDeviceTest = SimulatedRig;
 
@@ -71,6 +78,55 @@ TEST_F(HidDeviceTest, FramesMoveBothWaysInOrder) {
         EXPECT_EQ(payloads[i + 1][1], i);
         EXPECT_EQ(payloads[i + 1][2], 0) << "short reports are zero-filled";
     }
+}
+
+TEST_F(HidDeviceTest, FramesMoveBothWaysInOrderWhileTheUnitStreams) {
+    // Between its batches the thread waits for frames to send only; the reports keep coming.
+    auto unit = plug(1000);
+    auto device = open();
+    ASSERT_TRUE(unit->waitForFrames(1, 5s));
+    std::vector<uint8_t> numbers;
+    for (uint8_t i = 0; i < 60; ++i) {
+        device->queueReport(std::vector<uint8_t>{0x40, i});
+        unit->sendRaw({0x41, i});
+        if (i % 10 == 9) {
+            // Reports of the stream between the bursts, so that the thread is reading in batches.
+            ASSERT_TRUE(unit->waitForFrames(i + 2u, 5s));
+            ASSERT_TRUE(waitUntil([&] {
+                std::optional<Payload> p;
+                while (device->takeReceived(p)) {
+                    if ((*p)[0] == 0x41) {
+                        numbers.push_back((*p)[1]);
+                    }
+                }
+                return numbers.size() == i + 1u;
+            })) << "the unit's numbered reports arrived";
+        }
+    }
+    const auto frames = unit->receivedFrames();
+    ASSERT_EQ(frames.size(), 61u);
+    for (uint8_t i = 0; i < 60; ++i) {
+        EXPECT_EQ(frames[i + 1][2], i);
+        EXPECT_EQ(numbers[i], i);
+    }
+    EXPECT_EQ(unit->valuesDropped(), 0u);
+}
+
+TEST_F(HidDeviceTest, ReportsAndFailuresAskTheWindowForAPass) {
+    auto unit = plug();
+    unit->setBehaviour(SimulatedUnit::Behaviour::Silent);
+    auto device = open();
+    ASSERT_TRUE(unit->waitForFrames(1, 5s));
+    HidDevice::clearServiceRequest();
+    EXPECT_FALSE(serviceRequested()) << "a unit that sends nothing leaves the window asleep";
+    unit->sendRaw({16});
+    ASSERT_TRUE(waitUntil(serviceRequested)) << "a received report asks for a pass";
+    ASSERT_TRUE(waitUntil([&] { return device->hasReceived(); }));
+    HidDevice::clearServiceRequest();
+    unit->disconnect();
+    ASSERT_TRUE(device->waitForThreadEnd(5s));
+    EXPECT_TRUE(device->hasError);
+    EXPECT_TRUE(serviceRequested()) << "a failed unit asks for the pass that drops it";
 }
 
 TEST_F(HidDeviceTest, ReceiveSignalStaysOnAfterTheFirstReport) {

@@ -945,4 +945,33 @@ TEST_F(OverlayAndDialogTest, TheDialogSaysWhyNoKeyIsSeenOnlyWhenNoneIs) {
     EXPECT_TRUE(seeing.hotkeyDialog()->findChildren<QLabel*>("keyboardNotice").isEmpty());
 }
 
+TEST_F(MainFormTest, TheWindowServesArrivingAndLeavingUnitsByItself) {
+    // No pass is run by hand here: the window's own first pass, arrival notifications and the
+    // units' I/O threads drive the pump.
+    MainForm& f = start(0);
+    auto eventsUntil = [&](const std::function<bool()>& condition) {
+        return waitUntil(
+            [&] {
+                QApplication::processEvents();
+                return condition();
+            },
+            10s);
+    };
+    ASSERT_TRUE(eventsUntil([] { return Global::firstSearch; })) << "the first pass searched for units";
+
+    auto unit = plug(1000);  // the backend announces it
+    ASSERT_TRUE(eventsUntil([&] { return allConfigured(); })) << "found, identified and loaded";
+    ASSERT_TRUE(eventsUntil([&] {
+        const QString rate = f.ui.dataRateLabel->text();
+        return rate.startsWith("Data per second: ") && rate != "Data per second: 0";
+    })) << "its values reports are counted";
+
+    environment.simulatedBackend->unplug(HidEnvironment::simulatedPath(1));
+    unit->disconnect();
+    ASSERT_TRUE(eventsUntil([] { return Global::deviceList.empty(); })) << "the failed unit is dropped";
+    EXPECT_TRUE(f.ui.tc_Family->isHidden());
+    EXPECT_TRUE(eventsUntil([&] { return f.ui.dataRateLabel->text() == "Data per second: 0"; }))
+        << "with no unit the rate still reads 0";
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <array>
 
 #include "simulated_hid_backend.h"
 
@@ -49,6 +50,28 @@ TEST(SimulatedHidBackend, OpenHandsThePeerTheFarEndOfTheWire) {
     EXPECT_EQ(frame[0], 0) << "the simulated wire speaks unnumbered hidraw framing";
     EXPECT_EQ(frame[1], 1);
     EXPECT_EQ(frame[2], 0x17);
+}
+
+TEST(SimulatedHidBackend, TheWireHoldsWhatHidrawKeepsForAReader) {
+    // The host reads in batches; a unit streaming meanwhile must find room for as many reports
+    // as the kernel keeps for a hidraw reader (64), or the simulation would lose what a real
+    // unit does not.
+    SimulatedHidBackend backend;
+    auto peer = std::make_shared<EchoPeer>();
+    backend.plug({"/sim/1", 1, 2, 65, 65}, peer);
+    auto handle = backend.open("/sim/1");
+    ASSERT_NE(handle, nullptr);
+    const std::array<uint8_t, 64> report{16};
+    int queued = 0;
+    while (queued < 64 && ::send(peer->wire.get(), report.data(), report.size(), MSG_DONTWAIT) == 64) {
+        ++queued;
+    }
+    EXPECT_EQ(queued, 64);
+    HidFrame frame;
+    for (int i = 0; i < queued; ++i) {
+        ASSERT_EQ(handle->readFrame(frame), HidReadStatus::Frame) << "report " << i;
+    }
+    EXPECT_EQ(handle->readFrame(frame), HidReadStatus::WouldBlock);
 }
 
 }  // namespace

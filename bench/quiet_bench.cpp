@@ -1,0 +1,304 @@
+// What the running program costs while it sits beside a simulator: the main window with its own
+// timers and event loop, its units' I/O threads, and simulated units streaming values reports.
+//
+//   quiet_bench [--row_seconds=10] [--loss_seconds=60] [--latency_seconds=10] [benchmark flags]
+//
+// Run it under Xvfb with QT_QPA_PLATFORM=xcb to count what drawing to a real X server costs;
+// without a platform it uses offscreen.
+#include <benchmark/benchmark.h>
+
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "hid_environment.h"
+#include "main_form.h"
+#include "picture_box.h"
+#include "thread_cpu.h"
+
+namespace {
+
+int rowSeconds = 10;
+int lossSeconds = 60;
+int latencySeconds = 10;
+
+class SilentMessages : public MessageSink {
+public:
+    MessageAnswer showMessage(const std::string&, const std::string&, MessageButtons) override {
+        return MessageAnswer::Ok;
+    }
+};
+
+// The main window that also adds up every values report its pump counted, second by second.
+class CountingForm : public MainForm {
+public:
+    using MainForm::MainForm;
+    void setDataRateText(const std::string& text) override {
+        counted += pump().valuesReportCount;  // about to be shown and cleared
+        MainForm::setDataRateText(text);
+    }
+    uint64_t countedSoFar() { return counted + static_cast<uint64_t>(pump().valuesReportCount); }
+
+    uint64_t counted = 0;
+};
+
+void runEventLoopFor(std::chrono::milliseconds duration) {
+    QTimer::singleShot(duration, [] { QApplication::exit(0); });
+    QApplication::exec();
+}
+
+struct Session {
+    Session(int units, int valuesPerSecond, bool minimised) {
+        HidDevice::clearStopSignal();
+        Global::reset();
+        environment = HidEnvironment::simulated(units, valuesPerSecond);
+        form = std::make_unique<CountingForm>(environment.backend, messages);
+        if (minimised) {
+            form->showMinimized();
+        } else {
+            form->show();
+        }
+        runEventLoopFor(std::chrono::milliseconds(1000));  // identified, loaded and streaming
+    }
+    ~Session() {
+        form.reset();  // stops the I/O threads and waits for them
+        Global::reset();
+    }
+
+    uint64_t valuesSent() const {
+        uint64_t sent = 0;
+        for (const auto& unit : environment.simulatedUnits) {
+            sent += unit->valuesSent();
+        }
+        return sent;
+    }
+
+    SilentMessages messages;
+    HidEnvironment environment;
+    std::unique_ptr<CountingForm> form;
+};
+
+// The tool's share of one core in the cases of the program's life: its own threads (window, I/O,
+// whatever the toolkit starts), the simulated units' threads left out.
+void BM_ToolCpuShare(benchmark::State& state) {
+    const int units = static_cast<int>(state.range(0));
+    const bool minimised = state.range(1) != 0;
+    for (auto _ : state) {
+        Session session(units, 1000, minimised);
+        const double processBefore = processCpuSeconds();
+        const double simulatedBefore = threadCpuSeconds("tunewell-sim");
+        const double windowBefore = threadCpuSeconds(program_invocation_short_name);
+        const double ioBefore = threadCpuSeconds("tunewell-io");
+        const auto start = std::chrono::steady_clock::now();
+        runEventLoopFor(std::chrono::seconds(rowSeconds));
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double simulated = threadCpuSeconds("tunewell-sim") - simulatedBefore;
+        state.counters["tool_cpu_percent"] = 100.0 * (processCpuSeconds() - processBefore - simulated) / wall;
+        state.counters["window_thread_percent"] =
+            100.0 * (threadCpuSeconds(program_invocation_short_name) - windowBefore) / wall;
+        state.counters["io_threads_percent"] = 100.0 * (threadCpuSeconds("tunewell-io") - ioBefore) / wall;
+    }
+    static const char* const kRows[] = {"no unit, window shown", "1 unit x 1000/s, window shown",
+                                        "1 unit x 1000/s, window minimised",
+                                        "4 units x 1000/s, window shown"};
+    state.SetLabel(kRows[units == 0 ? 0 : units == 4 ? 3 : minimised ? 2 : 1]);
+}
+BENCHMARK(BM_ToolCpuShare)
+    ->ArgNames({"units", "minimised"})
+    ->Args({4, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// The floor in the same run: a thread that does nothing but wake once a millisecond.
+void BM_BareWakeupEveryMillisecond(benchmark::State& state) {
+    for (auto _ : state) {
+        state.counters["thread_cpu_percent"] = bareWakeupCpuPercent(std::chrono::seconds(rowSeconds));
+    }
+}
+BENCHMARK(BM_BareWakeupEveryMillisecond)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Four units streaming for a long stretch: every values report a unit sent must have been counted
+// by the pump, none lost on the way.
+void BM_ReportsLostAtFourUnits(benchmark::State& state) {
+    for (auto _ : state) {
+        Session session(4, 1000, false);
+        runEventLoopFor(std::chrono::seconds(lossSeconds));
+        for (const auto& unit : session.environment.simulatedUnits) {
+            unit->setValuesPerSecond(0);
+        }
+        // What is still on its way arrives within a few passes.
+        for (int i = 0; i < 40 && session.form->countedSoFar() < session.valuesSent(); ++i) {
+            runEventLoopFor(std::chrono::milliseconds(50));
+        }
+        uint64_t dropped = 0;
+        for (const auto& unit : session.environment.simulatedUnits) {
+            dropped += unit->valuesDropped();
+        }
+        const uint64_t sent = session.valuesSent();
+        const uint64_t counted = session.form->countedSoFar();
+        state.counters["seconds"] = lossSeconds;
+        state.counters["reports_sent"] = static_cast<double>(sent);
+        state.counters["reports_counted"] = static_cast<double>(counted);
+        state.counters["reports_lost"] = static_cast<double>(sent - std::min(sent, counted)) + dropped;
+        state.counters["dropped_by_unit"] = static_cast<double>(dropped);
+    }
+}
+BENCHMARK(BM_ReportsLostAtFourUnits)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The nine readings of a values report: they tell one report from the others for a long while,
+// as the simulated pedals move at different speeds.
+using Readings = std::array<int32_t, 9>;
+
+Readings readingsOf(const Channel* const (&channels)[3]) {
+    Readings r{};
+    for (size_t i = 0; i < 3; ++i) {
+        r[3 * i] = channels[i]->ChannelValue;
+        r[3 * i + 1] = channels[i]->ChannelValueDeadZone;
+        r[3 * i + 2] = channels[i]->ChannelValueCalculated;
+    }
+    return r;
+}
+
+// Records when the clutch's dead-zone bar, whose text shows every reading, finished painting,
+// and which report's readings it showed.
+class PaintWatch : public QObject {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !Global::currentDevice) {
+            return false;
+        }
+        watched->event(event);  // painted here, so that the time taken includes the paint
+        const auto now = Clock::now();
+        const HidDevice& dev = *Global::currentDevice;
+        const Channel* const shown[3] = {&dev.clutchChannel, &dev.brakeChannel, &dev.throttleChannel};
+        std::lock_guard lock(mutex);
+        const auto sent = sendTimes.find(readingsOf(shown));
+        if (sent != sendTimes.end()) {
+            paints.push_back({sent->second, now});
+        }
+        return true;
+    }
+
+    void recordSent(const std::vector<uint8_t>& payload) {
+        if (payload.empty() || payload[0] != CMD_VALUES) {
+            return;
+        }
+        Payload p{};
+        std::copy_n(payload.begin(), std::min(payload.size(), p.size()), p.begin());
+        Channel c[3] = {Channel(0), Channel(1), Channel(2)};
+        for (auto& channel : c) {
+            decodeChannelValues(channel, p);
+        }
+        const Channel* const sent[3] = {&c[0], &c[1], &c[2]};
+        const auto now = Clock::now();
+        std::lock_guard lock(mutex);
+        sendTimes.emplace(readingsOf(sent), now);
+        sendOrder.push_back(now);
+    }
+
+    // For every report sent: until the first paint that showed it or a later one.
+    std::vector<double> reportToPaintMs() {
+        std::lock_guard lock(mutex);
+        std::vector<double> latencies;
+        auto paint = paints.begin();
+        for (const auto sent : sendOrder) {
+            while (paint != paints.end() && paint->shownSent < sent) {
+                ++paint;
+            }
+            if (paint == paints.end()) {
+                break;
+            }
+            latencies.push_back(std::chrono::duration<double, std::milli>(paint->at - sent).count());
+        }
+        return latencies;
+    }
+
+    // How old the shown readings were when their paint ended.
+    std::vector<double> shownAgeMs() {
+        std::lock_guard lock(mutex);
+        std::vector<double> ages;
+        for (const auto& p : paints) {
+            ages.push_back(std::chrono::duration<double, std::milli>(p.at - p.shownSent).count());
+        }
+        return ages;
+    }
+
+    struct Paint {
+        Clock::time_point shownSent;
+        Clock::time_point at;
+    };
+    std::mutex mutex;
+    std::map<Readings, Clock::time_point> sendTimes;
+    std::vector<Clock::time_point> sendOrder;
+    std::vector<Paint> paints;
+};
+
+// One unit streaming 1000 values reports per second, window shown: from the moment the unit sent
+// a values report to the end of the first paint of the dead-zone bar that showed it (or a later
+// one), and how old the shown readings are when painted.
+void BM_ValuesReportToGraphPainted(benchmark::State& state) {
+    for (auto _ : state) {
+        PaintWatch watch;
+        Session session(1, 0, false);
+        const auto& unit = session.environment.simulatedUnits[0];
+        unit->setSendHook([&watch](const std::vector<uint8_t>& payload) { watch.recordSent(payload); });
+        session.form->ui.pb_Clutch_Deadzone->installEventFilter(&watch);
+        unit->setValuesPerSecond(1000);
+        runEventLoopFor(std::chrono::seconds(latencySeconds));
+        session.form->ui.pb_Clutch_Deadzone->removeEventFilter(&watch);
+        unit->setSendHook(nullptr);
+        const auto latencies = watch.reportToPaintMs();
+        const auto ages = watch.shownAgeMs();
+        state.counters["paints"] = static_cast<double>(ages.size());
+        state.counters["median_ms"] = percentile(latencies, 0.5);
+        state.counters["p99_ms"] = percentile(latencies, 0.99);
+        state.counters["shown_age_median_ms"] = percentile(ages, 0.5);
+    }
+}
+BENCHMARK(BM_ValuesReportToGraphPainted)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Takes "--name=N" out of the arguments left after the benchmark library took its own.
+void takeSecondsFlag(int& argc, char** argv, const char* name, int& seconds) {
+    const std::string prefix = std::string("--") + name + "=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) {
+            seconds = std::max(1, std::atoi(argv[i] + prefix.size()));
+            std::memmove(argv + i, argv + i + 1, sizeof(char*) * static_cast<size_t>(argc - i));
+            --argc;
+            --i;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    takeSecondsFlag(argc, argv, "row_seconds", rowSeconds);
+    takeSecondsFlag(argc, argv, "loss_seconds", lossSeconds);
+    takeSecondsFlag(argc, argv, "latency_seconds", latencySeconds);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -19,6 +19,10 @@ inline constexpr int OtherModel = 4;          // "model" not "korvix"
 inline constexpr int Failed = 100;            // reported to the user by message box
 }  // namespace LoadResult
 
+// A real settings file has a few kilobytes; the loader holds the whole document in memory at
+// many times its size, so anything larger is refused before it is parsed.
+inline constexpr size_t kMaxSettingsFileSize = 1024 * 1024;
+
 // Writes the three pedals' settings as a version "1.1" file. An existing file is replaced only
 // once the new one is completely written; failures are reported through the sink.
 void saveKorvixSettings(const QString& filename, const Channel& clutch, const Channel& brake,

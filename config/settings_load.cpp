@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <new>
 #include <string>
 
+#include <QBuffer>
 #include <QFile>
 
 #include "decimal_int.h"
+#include "regular_file.h"
 #include "settings_file.h"
 #include "settings_schema.h"
 #include "xml_tree.h"
@@ -52,12 +55,20 @@ int32_t checkedNumber(const Element& element, const DecimalInt& number) {
 }
 
 XmlTree readDocument(const QString& filename) {
-    QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw LoadError{"File error", quoted(filename) + ": " + file.errorString().toStdString()};
+    const FileContents contents =
+        readRegularFile(QFile::encodeName(filename).toStdString(), kMaxSettingsFileSize);
+    if (contents.status == FileContents::Status::Failed) {
+        throw LoadError{"File error", quoted(filename) + ": " + contents.errorText};
     }
+    if (!contents.ok()) {
+        throw LoadError{"File error", contents.errorText + " Nothing was loaded."};
+    }
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(contents.bytes.data()),
+                                               static_cast<qsizetype>(contents.bytes.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
     QString error;
-    auto tree = XmlTree::read(file, &error);
+    auto tree = XmlTree::read(buffer, &error);
     if (!tree) {
         throw LoadError{"XML error", error.toStdString()};
     }
@@ -202,6 +213,11 @@ int loadKorvixSettings(const QString& filename, Channel& clutch, Channel& brake,
         return loadSettings(filename, clutch, brake, throttle, askFilter, messages);
     } catch (const LoadError& error) {
         messages.showMessage(error.description());
+        return LoadResult::Failed;
+    } catch (const std::bad_alloc&) {
+        // Outside bytes decide how much the load takes; running out must not end the program.
+        messages.showMessage("Memory error: there is not enough memory to load " + quoted(filename) +
+                             ". Nothing was loaded.");
         return LoadResult::Failed;
     }
 }

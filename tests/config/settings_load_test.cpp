@@ -1,10 +1,14 @@
+#include <sys/stat.h>
+
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include "recording_message_sink.h"
 #include "settings_file.h"
@@ -457,6 +461,79 @@ TEST(SettingsLoad, LoaderGivesNotASettingsFileCodesWithoutMessages) {
         EXPECT_FALSE(asked);
         EXPECT_THAT(messages.texts, IsEmpty());
     }
+}
+
+// A file of tiny elements took 50 times its size in memory and ended the program; a FIFO held
+// the window in open() for good. Both are refused before anything is parsed or asked.
+TEST(SettingsLoad, RefusesLargeFilesAndWhatIsNotARegularFileBeforeParsing) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.xml"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString tooLarge = dir.filePath(QStringLiteral("tiny_elements.xml"));
+    {
+        QByteArray bytes = "<QuorvaneConfig version=\"1.1\" model=\"korvix\">";
+        while (bytes.size() <= qsizetype(kMaxSettingsFileSize)) {
+            bytes += "<a/>";
+        }
+        QFile file(tooLarge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const std::string notRegular = "\" is not a regular file (a folder, pipe or device cannot be read).";
+    const struct {
+        QString path;
+        std::string message;
+    } cases[] = {
+        {tooLarge,
+         "File error: \"" + tooLarge.toStdString() +
+             "\" is larger than 1048576 bytes, more than such a file can hold. Nothing was loaded."},
+        {fifo, "File error: \"" + fifo.toStdString() + notRegular + " Nothing was loaded."},
+        {dir.path(), "File error: \"" + dir.path().toStdString() + notRegular + " Nothing was loaded."},
+        {QStringLiteral("/dev/zero"), "File error: \"/dev/zero" + notRegular + " Nothing was loaded."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Pedals pedals = tunedPedals();
+        const Pedals before = pedals;
+        LoadCommand command(LoadSelection{});
+        EXPECT_EQ(command.run(c.path, pedals), LoadResult::Failed);
+        EXPECT_THAT(command.messages.texts, ElementsAre(c.message));
+        EXPECT_THAT(command.events, IsEmpty());
+        expectSamePedals(pedals, before);
+    }
+}
+
+TEST(SettingsLoad, FileOfExactlyTheLargestSizeLoads) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("padded.xml"));
+    QByteArray bytes = fileBytes(configData("load/all_curves_v11.xml"));
+    bytes += "<!--" + QByteArray(qsizetype(kMaxSettingsFileSize) - bytes.size() - 8, 'x') + "-->";
+    bytes += '\n';
+    ASSERT_EQ(bytes.size(), qsizetype(kMaxSettingsFileSize));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    Pedals pedals = tunedPedals();
+    LoadCommand command(LoadSelection{});
+    EXPECT_EQ(command.run(path, pedals), LoadResult::Loaded);
+    EXPECT_THAT(command.messages.texts, IsEmpty());
+}
+
+// Running out of memory anywhere in a load is reported like any failed load.
+TEST(SettingsLoad, AllocationFailureIsReportedAndChangesNothing) {
+    Pedals pedals = tunedPedals();
+    const Pedals before = pedals;
+    RecordingMessageSink messages;
+    const QString path = configData("load/all_curves_v11.xml");
+    const int result = loadKorvixSettings(
+        path, pedals.clutch, pedals.brake, pedals.throttle,
+        []() -> std::optional<LoadSelection> { throw std::bad_alloc(); }, messages);
+    EXPECT_EQ(result, LoadResult::Failed);
+    EXPECT_THAT(messages.texts, ElementsAre("Memory error: there is not enough memory to load \"" +
+                                            path.toStdString() + "\". Nothing was loaded."));
+    expectSamePedals(pedals, before);
 }
 
 }  // namespace

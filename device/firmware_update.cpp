@@ -1,9 +1,6 @@
 #include "firmware_update.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <span>
@@ -12,6 +9,7 @@
 
 #include "crc32.h"
 #include "little_endian.h"
+#include "regular_file.h"
 
 namespace {
 
@@ -20,28 +18,7 @@ bool refuseFirmwareFile(MessageSink& messages, int errorCode) {
     return false;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 }  // namespace
-
-FileBytes readWholeFile(const std::string& path) {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        return {{}, std::strerror(errno)};
-    }
-    FileBytes result;
-    uint8_t chunk[64 * 1024];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-        result.bytes.insert(result.bytes.end(), chunk, chunk + n);
-    }
-    if (std::ferror(file.get())) {
-        return {{}, std::strerror(errno)};
-    }
-    return result;
-}
 
 bool announceFirmware(HidDevice& h, MessageSink& messages) {
     std::vector<uint8_t>& file = h.firmwareData;
@@ -97,7 +74,7 @@ bool FirmwareTransfer::start(const std::shared_ptr<HidDevice>& unit, const std::
         return false;
     }
     try {
-        FileBytes file = readWholeFile(path);
+        FileContents file = readRegularFile(path, kMaxFirmwareFileSize);
         if (!file.ok()) {
             messages_.showMessage(file.errorText);
             return false;

@@ -27,14 +27,10 @@ inline const std::string kFirmwareSentText =
     "If the device doesn't detect the computer, then reconnect it.";
 inline const std::string kFirmwareUnitLostText = "Firmware update failed: the device was disconnected.";
 
-struct FileBytes {
-    std::vector<uint8_t> bytes;
-    std::string errorText;  // the system's text when the file could not be read
-    bool ok() const { return errorText.empty(); }
-};
-
-// Reads a whole file, opened for reading only.
-FileBytes readWholeFile(const std::string& path);
+// Firmware files larger than this are refused before they are read. The header's 32-bit length
+// field alone would allow 4 GiB, but the unit's flash holds far less than 16 MiB, and at one
+// 32-byte block per request (about 14 KiB/s) an image of that size would take 20 minutes.
+inline constexpr size_t kMaxFirmwareFileSize = 16 * 1024 * 1024;
 
 // Validates the firmware file in h.firmwareData, asks the user, and queues the start report; true when
 // the transfer was started. On success firmwareData holds the image to send, with its checksum field 0.

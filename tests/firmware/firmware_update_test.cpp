@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "firmware_image.h"
 #include "recording_message_sink.h"
+#include "regular_file.h"
 #include "simulated_rig.h"
 #include "transfer_rig.h"
 
@@ -217,10 +219,10 @@ TEST(FirmwareFileRead, ReadsAFileThatIsReadOnly) {
     std::filesystem::permissions(onDisk.path(), std::filesystem::perms::owner_read |
                                                     std::filesystem::perms::group_read |
                                                     std::filesystem::perms::others_read);
-    FileBytes read;
+    FileContents read;
     {
         ActingAsNobody nobody;
-        read = readWholeFile(onDisk.path());
+        read = readRegularFile(onDisk.path(), kMaxFirmwareFileSize);
     }
     EXPECT_EQ(read.errorText, "");
     EXPECT_EQ(read.bytes, file);
@@ -233,7 +235,6 @@ TEST_F(FirmwareFileTest, FileThatCannotBeReadShowsTheSystemsTextAndKeepsTheOldIm
     };
     const ReadCase cases[] = {
         {"/nonexistent/firmware.bin", ENOENT},
-        {std::filesystem::temp_directory_path().string(), EISDIR},
     };
     auto unit = plug();
     auto device = open();
@@ -252,6 +253,49 @@ TEST_F(FirmwareFileTest, FileThatCannotBeReadShowsTheSystemsTextAndKeepsTheOldIm
         EXPECT_EQ(device->firmwareData, (std::vector<uint8_t>{1, 2, 3}));
         EXPECT_TRUE(framesSince(*unit, *device, seen).empty());
     }
+}
+
+// Before anything is read: a FIFO would block the window in open(), /dev/zero would be read
+// until memory ran out, and an image beyond any unit's flash only costs time.
+TEST_F(FirmwareFileTest, RefusesWhatIsNotAFirmwareSizedRegularFileBeforeReadingIt) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tunewell_firmware_refusals_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string fifo = (dir / "fifo.bin").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const std::string huge = (dir / "huge.bin").string();
+    std::ofstream{huge};
+    std::filesystem::resize_file(huge, kMaxFirmwareFileSize + 1);  // sparse: costs no disk
+    const std::string tooLarge = " is larger than 16777216 bytes, more than such a file can hold.";
+    const std::string notRegular = " is not a regular file (a folder, pipe or device cannot be read).";
+    struct RefusalCase {
+        std::string path;
+        std::string text;
+    };
+    const RefusalCase cases[] = {
+        {fifo, '"' + fifo + '"' + notRegular},
+        {"/dev/zero", "\"/dev/zero\"" + notRegular},
+        {dir.string(), '"' + dir.string() + '"' + notRegular},
+        {huge, '"' + huge + '"' + tooLarge},
+    };
+    auto unit = plug();
+    auto device = open();
+    ASSERT_TRUE(device);
+    size_t seen = 0;
+    framesSince(*unit, *device, seen);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        RecordingMessageSink messages;
+        FirmwareTransfer transfer(messages);
+        RecordingProgress progress;
+        device->firmwareData = {1, 2, 3};
+
+        EXPECT_FALSE(transfer.start(device, c.path, progress));
+        EXPECT_EQ(messages.texts, std::vector<std::string>{c.text});
+        EXPECT_EQ(device->firmwareData, (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_TRUE(framesSince(*unit, *device, seen).empty());
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // ---- the transfer, driven through the communication pump ---------------------------------------

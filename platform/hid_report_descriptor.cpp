@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -17,10 +18,16 @@ struct GlobalState {
     uint32_t reportId = 0;
 };
 
+// Sizes come from the device: an absurd descriptor must come out as absurdly long, never wrap
+// around to a length that looks like a real one.
+uint64_t saturatingAdd(uint64_t a, uint64_t b) {
+    return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
 uint16_t lengthInBytes(const std::map<uint32_t, uint64_t>& bitsById) {
     uint64_t longest = 0;
     for (const auto& [id, bits] : bitsById) {
-        longest = std::max(longest, (bits + 7) / 8);
+        longest = std::max(longest, bits / 8 + (bits % 8 != 0));
     }
     if (bitsById.empty()) {
         return 0;
@@ -88,7 +95,8 @@ std::optional<HidReportLengths> parseReportDescriptor(std::span<const uint8_t> d
             }
         } else if (type == kMain && (tag == kInput || tag == kOutput)) {
             auto& bits = tag == kInput ? inputBits : outputBits;
-            bits[state.reportId] += static_cast<uint64_t>(state.reportSize) * state.reportCount;
+            uint64_t& sum = bits[state.reportId];
+            sum = saturatingAdd(sum, static_cast<uint64_t>(state.reportSize) * state.reportCount);
         }
     }
     return HidReportLengths{lengthInBytes(inputBits), lengthInBytes(outputBits), numbered};

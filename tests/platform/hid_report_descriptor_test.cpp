@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "hid_report_descriptor.h"
@@ -55,6 +58,33 @@ TEST(ReportDescriptor, GivesReportLengthsWithTheIdByte) {
         EXPECT_EQ(lengths->inputReportLength, c.input);
         EXPECT_EQ(lengths->outputReportLength, c.output);
         EXPECT_EQ(lengths->numberedReports, c.numbered);
+    }
+}
+
+std::vector<uint8_t> descriptorData(const char* name) {
+    std::ifstream file(std::string(TUNEWELL_TEST_DATA "/descriptors/") + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Report sizes and counts of 2^32 - 1 overflowed the bit count, which then came out as the
+// pedal unit's own 65 bytes.
+TEST(ReportDescriptor, AbsurdSizesSaturateInsteadOfWrappingAround) {
+    const DescriptorCase cases[] = {
+        {"sum wrapping around to 512 bits", descriptorData("overflowing_length_sum.bin"), 0, UINT16_MAX,
+         false},
+        {"one report of (2^32 - 1)^2 bits",
+         {0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0x97, 0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0x02},
+         UINT16_MAX,
+         0,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.descriptor.empty());
+        const auto lengths = parseReportDescriptor(c.descriptor);
+        ASSERT_TRUE(lengths.has_value());
+        EXPECT_EQ(lengths->inputReportLength, c.input);
+        EXPECT_EQ(lengths->outputReportLength, c.output);
     }
 }
 

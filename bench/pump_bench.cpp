@@ -5,26 +5,10 @@
 
 #include "communication_pump.h"
 #include "hid_environment.h"
+#include "quiet_window.h"
 #include "thread_cpu.h"
 
 namespace {
-
-class QuietWindow : public PumpWindow, public MessageSink {
-public:
-    void updateUnitPages() override {
-        if (!Global::currentDevice && !Global::deviceList.empty()) {
-            Global::currentDevice = Global::deviceList.front();
-        }
-    }
-    void fillPedalEditors(PedalIndex) override {}
-    void repaintPedal(PedalIndex) override {}
-    void setFirmwareInfoText(const std::string&) override {}
-    void setDataRateText(const std::string&) override {}
-    void serveFirmwareBlock(HidDevice&, const Payload&) override {}
-    MessageAnswer showMessage(const std::string&, const std::string&, MessageButtons) override {
-        return MessageAnswer::Ok;
-    }
-};
 
 // Four units streaming 1000 values reports per second each while the pump runs every 10 ms.
 void BM_PumpWithFourStreamingUnits(benchmark::State& state) {

@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core openbox xcompmgr
     fonts-liberation2  # Arial's widths, for the layout's fonts (Liberation Sans)
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: once plainly, once under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer.
+# AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, and
+# every fuzz target over its committed corpus.
 # Any failing test or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,3 +28,5 @@ run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNEWELL_CORE_ONLY=OFF
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTUNEWELL_CORE_ONLY=OFF -DTUNEWELL_SANITIZE=address,undefined -DTUNEWELL_BUILD_BENCHMARKS=OFF
 CTEST_LABEL=threaded run_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DTUNEWELL_SANITIZE=thread \
     -DTUNEWELL_CORE_ONLY=ON -DTUNEWELL_BUILD_BENCHMARKS=OFF
+echo "=== fuzz corpora ==="
+scripts/fuzz.sh --regression

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of every fuzz target into fuzz/corpus/<target>/, from the test
+fixtures and the reports the tests use. Run once after changing a target's input layout."""
+import pathlib
+import struct
+import zlib
+
+root = pathlib.Path(__file__).resolve().parent.parent
+corpus = root / "fuzz" / "corpus"
+
+
+def write(target, name, data):
+    folder = corpus / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / ("seed_" + name)).write_bytes(bytes(data))
+
+
+def payload(*fields):
+    data = b"".join(fields)
+    return data + bytes(64 - len(data))
+
+
+# ---- unit reports: a flags byte (1 current unit, 2 a load was asked for), then payloads ----
+identity = payload(bytes([1, 0, 0, 0]), struct.pack("<HHBBI", 23, 2019, 3, 7, 418))
+old_identity = payload(bytes([1, 0, 0, 0]), struct.pack("<HHBBI", 22, 2019, 2, 30, 0xFFFFFFFF))
+def config(index, calc, params):
+    return payload(bytes([4, index]), struct.pack("<HHHHHB", 1000, 60000, 500, 100, 900, calc),
+                   struct.pack("<9H", *params))
+values = payload(bytes([16]), struct.pack("<9H", *range(1000, 10000, 1000)))
+values_max = payload(bytes([16]), b"\xff" * 18)
+write("unit_reports", "connection", b"\x03" + identity + config(0, 0, [0] * 9) + config(1, 1, [32267] + [0] * 8)
+      + config(2, 3, range(100, 1000, 100)) + values + values_max)
+write("unit_reports", "wrong_build_other_unit", b"\x00" + old_identity + config(7, 2, [377, 545] + [0] * 7)
+      + config(2, 200, [1] * 9))
+write("unit_reports", "acks_and_unknown", b"\x01" + payload(bytes([5])) + payload(bytes([32]))
+      + payload(bytes([0x7E])) + b"\x10\x01")
+
+# ---- firmware: flags (1 fix length and checksum, 2 jump, 4 cancel), build, position, requests, file
+def firmware_file(image_length, build=24):
+    file = bytearray((i * 7 + i // 251) & 0xFF for i in range(2048 + image_length))
+    file[2048:2050] = b"Pp"
+    file[2050:2052] = struct.pack("<H", build)
+    file[2052:2056] = struct.pack("<I", len(file))
+    file[2056:2060] = b"\0\0\0\0"
+    file[2056:2060] = struct.pack("<I", zlib.crc32(file))
+    return bytes(file)
+
+def firmware(flags, build, position, requests, file):
+    return struct.pack("<BHiB", flags, build, position, requests) + file
+
+valid = firmware_file(100)
+write("firmware", "valid_2148", firmware(0, 23, 0, 5, valid))
+write("firmware", "old_build_jump_past_end", firmware(3, 18, 200, 3, valid))
+write("firmware", "jump_negative_cancel", firmware(7, 23, -1, 6, valid))
+write("firmware", "too_short", firmware(0, 23, 0, 1, valid[:1000]))
+write("firmware", "ends_in_header", firmware(1, 23, 0, 1, valid[:2055]))
+wrong_length = bytearray(firmware_file(952))
+wrong_length[2052:2056] = struct.pack("<I", 2999)
+write("firmware", "length_field_2999", firmware(0, 23, 0, 1, bytes(wrong_length)))
+
+# ---- settings files: two bytes choosing what to load (0x03FF: everything), then the file ----
+for folder in ("load", "saved"):
+    for path in sorted((root / "tests" / "data" / "config" / folder).iterdir()):
+        write("settings_file", f"{folder}_{path.name}", b"\xff\x03" + path.read_bytes())
+
+# ---- report descriptors ----
+def vendor(input_count, output_count):
+    return bytes([0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
+                  0x09, 0x02, 0x95, input_count, 0x81, 0x02, 0x09, 0x03, 0x95, output_count, 0x91, 0x02, 0xC0])
+write("report_descriptor", "pedal_unit", vendor(64, 64))
+write("report_descriptor", "numbered_pad", bytes.fromhex(
+    "05010905a1018501050919012910150025017501951081028502750895049102c0"))
+write("report_descriptor", "long_item_push_pop", bytes.fromhex("fe020011220a0b0a750895029102b0b0c0"))
+for path in sorted((root / "tests" / "data" / "descriptors").iterdir()):
+    write("report_descriptor", path.stem, path.read_bytes())
+
+# ---- udev HID_ID ----
+for i, text in enumerate(["0003:000003EB:00002406", "0005:0000045E:000002FD", "0003:000003eb:00002406",
+                          "0003:000003EB", "0003:0001FFFF:00002406", "0003::"]):
+    write("hid_id", str(i), text.encode())

@@ -23,7 +23,7 @@ void runSeeded(int valuesPerSecond, Phase phase) {
 }
 
 TEST(UnplugAtEveryStep, StartUp) {
-    runSeeded(0, [](UnplugRun& run) {
+    runSeeded(1000, [](UnplugRun& run) {
         // Pulled before the first pass, during the first search, or while the unit identifies.
         const size_t passes = run.pick(4);
         for (size_t i = 0; i < passes; ++i) {
@@ -73,10 +73,12 @@ TEST(UnplugAtEveryStep, StoreToTheUnit) {
 }
 
 TEST(UnplugAtEveryStep, Streaming) {
-    runSeeded(1000, [](UnplugRun& run) {
+    runSeeded(0, [](UnplugRun& run) {
         ASSERT_TRUE(run.pumpUntilReady());
+        run.unit->setValuesPerSecond(1000);
         run.pumpUntilProgress(run.progress(), run.pick(40));
         run.pullOut();
+        run.unit->setValuesPerSecond(0);  // start-up shows a streaming unit coming back
     });
 }
 

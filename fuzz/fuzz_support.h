@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -79,6 +80,7 @@ public:
         return v;
     }
     const uint8_t* rest() const { return data_ + pos_; }
+    void skip(size_t n) { pos_ += std::min(n, restSize()); }
     size_t restSize() const { return pos_ < size_ ? size_ - pos_ : 0; }
 
 private:

@@ -20,7 +20,12 @@ def payload(*fields):
     return data + bytes(64 - len(data))
 
 
-# ---- unit reports: a flags byte (1 current unit, 2 a load was asked for), then payloads ----
+# ---- unit reports: a flags byte (1 current unit, 2 a load was asked for, 4 numbered reports),
+# then reads off the wire, each a length byte and the bytes ----
+def reads(*payloads):
+    return b"".join(bytes([len(p)]) + p for p in payloads)
+
+
 identity = payload(bytes([1, 0, 0, 0]), struct.pack("<HHBBI", 23, 2019, 3, 7, 418))
 old_identity = payload(bytes([1, 0, 0, 0]), struct.pack("<HHBBI", 22, 2019, 2, 30, 0xFFFFFFFF))
 def config(index, calc, params):
@@ -28,12 +33,13 @@ def config(index, calc, params):
                    struct.pack("<9H", *params))
 values = payload(bytes([16]), struct.pack("<9H", *range(1000, 10000, 1000)))
 values_max = payload(bytes([16]), b"\xff" * 18)
-write("unit_reports", "connection", b"\x03" + identity + config(0, 0, [0] * 9) + config(1, 1, [32267] + [0] * 8)
-      + config(2, 3, range(100, 1000, 100)) + values + values_max)
-write("unit_reports", "wrong_build_other_unit", b"\x00" + old_identity + config(7, 2, [377, 545] + [0] * 7)
-      + config(2, 200, [1] * 9))
-write("unit_reports", "acks_and_unknown", b"\x01" + payload(bytes([5])) + payload(bytes([32]))
-      + payload(bytes([0x7E])) + b"\x10\x01")
+write("unit_reports", "connection", b"\x03" + reads(identity, config(0, 0, [0] * 9), config(1, 1, [32267] + [0] * 8),
+                                                   config(2, 3, range(100, 1000, 100)), values, values_max))
+write("unit_reports", "wrong_build_other_unit", b"\x00" + reads(old_identity, config(7, 2, [377, 545] + [0] * 7),
+                                                               config(2, 200, [1] * 9)))
+write("unit_reports", "acks_unknown_short_long", b"\x01" + reads(bytes([5]), bytes([32]), bytes([0x7E]), values[:7],
+                                                                values + b"\xff\xff"))
+write("unit_reports", "numbered", b"\x05" + reads(b"\x00" + identity, b"\x00" + values))
 
 # ---- firmware: flags (1 fix length and checksum, 2 jump, 4 cancel), build, position, requests, file
 def firmware_file(image_length, build=24):

@@ -1,9 +1,10 @@
-// Reports from a unit, any code, any bytes, in any order: a byte of flags, then 64-byte payloads
-// dispatched by the communication pump as if the unit had sent them.
+// Reports from a unit, any code, any bytes, any length, in any order, as the I/O thread reads
+// them off the wire and the communication pump dispatches them. Input: a byte of flags, then
+// reads, each a length byte followed by that many bytes.
 #include <algorithm>
-#include <cstring>
 
 #include "communication_pump.h"
+#include "fd_hid_handle.h"
 #include "fuzz_support.h"
 #include "global.h"
 
@@ -40,14 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t flags = input.byte();
     Global::currentDevice = (flags & 1) ? rig->unit : nullptr;
     Global::announceNextLoad = (flags & 2) != 0;
-    const uint8_t* bytes = input.rest();
-    for (size_t left = input.restSize(); left > 0;) {
-        Payload recvBytes{};
-        const size_t n = std::min(left, recvBytes.size());
-        std::memcpy(recvBytes.data(), bytes, n);
+    const bool numberedReports = (flags & 4) != 0;
+    while (input.restSize() > 0) {
+        const size_t length = std::min<size_t>(input.byte(), input.restSize());
+        const HidFrame frame = frameFromRead({input.rest(), length}, numberedReports);
+        input.skip(length);
+        Payload recvBytes;
+        std::copy(frame.begin() + 1, frame.end(), recvBytes.begin());
         rig->pump.dispatch(unit, recvBytes);
-        bytes += n;
-        left -= n;
     }
     for (const Channel* c : {&unit.clutchChannel, &unit.brakeChannel, &unit.throttleChannel}) {
         rig->pump.sendChannelConfig(*c);

@@ -228,36 +228,10 @@ TEST(FirmwareFileRead, ReadsAFileThatIsReadOnly) {
     EXPECT_EQ(read.bytes, file);
 }
 
-TEST_F(FirmwareFileTest, FileThatCannotBeReadShowsTheSystemsTextAndKeepsTheOldImage) {
-    struct ReadCase {
-        std::string path;
-        int error;
-    };
-    const ReadCase cases[] = {
-        {"/nonexistent/firmware.bin", ENOENT},
-    };
-    auto unit = plug();
-    auto device = open();
-    ASSERT_TRUE(device);
-    size_t seen = 0;
-    framesSince(*unit, *device, seen);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        RecordingMessageSink messages;
-        FirmwareTransfer transfer(messages);
-        RecordingProgress progress;
-        device->firmwareData = {1, 2, 3};
-
-        EXPECT_FALSE(transfer.start(device, c.path, progress));
-        EXPECT_EQ(messages.texts, std::vector<std::string>{std::strerror(c.error)});
-        EXPECT_EQ(device->firmwareData, (std::vector<uint8_t>{1, 2, 3}));
-        EXPECT_TRUE(framesSince(*unit, *device, seen).empty());
-    }
-}
-
-// Before anything is read: a FIFO would block the window in open(), /dev/zero would be read
-// until memory ran out, and an image beyond any unit's flash only costs time.
-TEST_F(FirmwareFileTest, RefusesWhatIsNotAFirmwareSizedRegularFileBeforeReadingIt) {
+// The system's text when the file cannot be read. Refused before anything is read: a FIFO would
+// block the window in open(), /dev/zero would be read until memory ran out, and an image beyond
+// any unit's flash only costs time.
+TEST_F(FirmwareFileTest, FileThatCannotOrMustNotBeReadIsRefusedAndKeepsTheOldImage) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("tunewell_firmware_refusals_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -273,6 +247,7 @@ TEST_F(FirmwareFileTest, RefusesWhatIsNotAFirmwareSizedRegularFileBeforeReadingI
         std::string text;
     };
     const RefusalCase cases[] = {
+        {"/nonexistent/firmware.bin", std::strerror(ENOENT)},
         {fifo, '"' + fifo + '"' + notRegular},
         {"/dev/zero", "\"/dev/zero\"" + notRegular},
         {dir.string(), '"' + dir.string() + '"' + notRegular},

@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include "regular_file.h"
+
 namespace {
 
 const QString kHeader = QStringLiteral("Windows Registry Editor Version 5.00");
@@ -173,17 +175,18 @@ QString RegFileStore::defaultPath() {
 }
 
 RegFileStore::FileState RegFileStore::readFile(StoreValues& values) const {
-    QFile file(path_);
-    if (!file.exists()) {
+    if (!QFileInfo::exists(path_)) {
         return FileState::Missing;
     }
-    if (!QFileInfo(path_).isFile() || !file.open(QIODevice::ReadOnly)) {
+    // Read at start-up with nobody asked: a FIFO left there must not hold the start, nor a huge
+    // file take the memory.
+    const FileContents contents =
+        readRegularFile(QFile::encodeName(path_).toStdString(), kMaxPreferencesFileSize);
+    if (!contents.ok()) {
         return FileState::Unreadable;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return FileState::Unreadable;
-    }
+    const auto bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(contents.bytes.data()),
+                                               static_cast<qsizetype>(contents.bytes.size()));
     // The registry editor itself exports UTF-16 with a byte order mark; this store writes UTF-8.
     const bool utf16 = bytes.startsWith("\xFF\xFE");
     QStringDecoder decode(utf16 ? QStringConverter::Utf16LE : QStringConverter::Utf8);

@@ -13,6 +13,10 @@
 //
 // A line that cannot be read is skipped on its own; the file is replaced whole and atomically,
 // so a crash or a full disk leaves the previous file.
+// The file holds eight short values, a few KB even as the registry editor's UTF-16 export;
+// a larger one is not read.
+inline constexpr qsizetype kMaxPreferencesFileSize = 1024 * 1024;
+
 class RegFileStore : public PreferencesStore {
 public:
     explicit RegFileStore(QString path) : path_(std::move(path)) {}

@@ -1,10 +1,13 @@
 #include "preferences.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <random>
 
 #include "key_record.h"
@@ -241,6 +244,41 @@ TEST_F(StoreFile, AFileThatCannotBeReadIsLeftAlone) {
     expectDefaults(table, MAXBRAKEFORCE);
     EXPECT_FALSE(prefs.save());
     EXPECT_TRUE(QFile::exists(path() + "/inside.reg"));
+}
+
+// Read at start-up: neither may hold the start or take the memory, and neither is replaced.
+TEST_F(StoreFile, AFifoOrAHugeFileIsNotReadAndLeftAlone) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0); }},
+        {"over the bound",
+         [&] {
+             QFile fixture(QStringLiteral(TUNEWELL_TEST_DATA "/keys/damaged.reg"));
+             ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+             QByteArray bytes = fixture.readAll();
+             bytes += QByteArray(kMaxPreferencesFileSize - bytes.size() + 1, '\n');
+             writeFile(bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        c.make();
+        const QFileInfo before(path());
+        RegFileStore store(path());
+        EXPECT_FALSE(store.readKey());
+        AdjustableParameters table;
+        Preferences prefs(table, store);
+        prefs.load();
+        expectDefaults(table, MAXBRAKEFORCE);
+        EXPECT_FALSE(prefs.save());
+        const QFileInfo after(path());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), before.size());
+    }
 }
 
 struct ValueCase {

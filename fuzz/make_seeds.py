@@ -84,3 +84,29 @@ for path in sorted((root / "tests" / "data" / "descriptors").iterdir()):
 for i, text in enumerate(["0003:000003EB:00002406", "0005:0000045E:000002FD", "0003:000003eb:00002406",
                           "0003:000003EB", "0003:0001FFFF:00002406", "0003::"]):
     write("hid_id", str(i), text.encode())
+
+# ---- the preferences file and its records ----
+names = ["Key_MAXBRAKEFORCE", "Key_BRAKEOUTLIMIT", "Key_EXP_THRL", "Key_EXP_BRK", "Key_EXP_CLT",
+         "Key_OPCLT_UPDW", "Key_OPCLT_LFRG"]
+def record(i):
+    decrease = struct.pack("<IIB", 0, 0x74 + i, 4)                # F5.. with Ctrl
+    increase = struct.pack("<IIB", 0x0ABC0201 + i, 3 + i, 1)       # a controller's button
+    return decrease + increase + struct.pack("<iB", 100 * (i + 1), i % 4)
+records = [record(i) for i in range(7)]
+lines = ["Windows Registry Editor Version 5.00", "", "[HKEY_CURRENT_USER\\Software\\Quorvane]",
+         '"GUI_SCALE"=dword:00000064']
+for name, r in zip(names, records):
+    hex_list = ",".join(f"{b:02x}" for b in r)
+    lines.append(f'"{name}"=hex:{hex_list[:36]}\\\n  {hex_list[36:]}')
+lines.append('"Other"="text with \\"quotes\\""')
+reg = "\n".join(lines) + "\n"
+write("preferences_file", "written", reg.encode())
+write("preferences_file", "exported_utf16", b"\xff\xfe" + reg.replace("\n", "\r\n").encode("utf-16-le"))
+for path in sorted((root / "tests" / "data" / "keys").iterdir()):
+    write("preferences_file", path.name, path.read_bytes())
+
+# key records: a name byte (0 to 6 the records, 7 the overlay scale), a type byte, a length, data
+write("key_records", "all", b"".join(bytes([i, 3, 23]) + r for i, r in enumerate(records))
+      + bytes([7, 4, 4]) + struct.pack("<I", 100))
+write("key_records", "short_long_string", bytes([0, 3, 22]) + records[0][:22] + bytes([1, 3, 24]) + records[1] + b"\0"
+      + bytes([2, 1, 23]) + records[2] + bytes([7, 4, 3, 1, 2, 3]))

@@ -232,27 +232,21 @@ TEST_F(StoreFile, APlaceThatCannotBeWrittenChangesNothing) {
     EXPECT_EQ(fileBytes(), "not a directory");
 }
 
-TEST_F(StoreFile, AFileThatCannotBeReadIsLeftAlone) {
-    // A directory where the file belongs cannot be read as one, whoever runs the test.
-    ASSERT_TRUE(QDir().mkpath(path()));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TUNEWELL_TEST_DATA "/keys/damaged.reg"), path() + "/inside.reg"));
-    RegFileStore store(path());
-    EXPECT_FALSE(store.readKey());
-    AdjustableParameters table;
-    Preferences prefs(table, store);
-    prefs.load();
-    expectDefaults(table, MAXBRAKEFORCE);
-    EXPECT_FALSE(prefs.save());
-    EXPECT_TRUE(QFile::exists(path() + "/inside.reg"));
-}
-
-// Read at start-up: neither may hold the start or take the memory, and neither is replaced.
-TEST_F(StoreFile, AFifoOrAHugeFileIsNotReadAndLeftAlone) {
+// Read at start-up: none of these may hold the start or take the memory, and none is replaced
+// by a poorer file.
+TEST_F(StoreFile, AFileThatCannotOrMustNotBeReadIsLeftAlone) {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
     const struct {
         const char* name;
         std::function<void()> make;
     } cases[] = {
+        // A directory where the file belongs cannot be read as one, whoever runs the test.
+        {"directory",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(path()));
+             ASSERT_TRUE(
+                 QFile::copy(QStringLiteral(TUNEWELL_TEST_DATA "/keys/damaged.reg"), path() + "/inside.reg"));
+         }},
         {"fifo", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0); }},
         {"over the bound",
          [&] {
@@ -265,6 +259,7 @@ TEST_F(StoreFile, AFifoOrAHugeFileIsNotReadAndLeftAlone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        QDir(path()).removeRecursively();
         QFile::remove(path());
         c.make();
         const QFileInfo before(path());
@@ -276,8 +271,10 @@ TEST_F(StoreFile, AFifoOrAHugeFileIsNotReadAndLeftAlone) {
         expectDefaults(table, MAXBRAKEFORCE);
         EXPECT_FALSE(prefs.save());
         const QFileInfo after(path());
+        EXPECT_EQ(after.isDir(), before.isDir());
         EXPECT_EQ(after.isFile(), before.isFile());
         EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(QFile::exists(path() + "/inside.reg"), before.isDir());
     }
 }
 

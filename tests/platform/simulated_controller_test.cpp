@@ -5,26 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "recording_controller_observer.h"
 #include "simulated_controller_backend.h"
 
 namespace {
 
-struct Press {
-    uint32_t devPvid, button;
-    bool operator==(const Press&) const = default;
-};
-
-class RecordingObserver : public ControllerBackend::Observer {
-public:
-    void controllerOpened(int descriptor) override { open.push_back(descriptor); }
-    void controllerClosing(int descriptor) override { std::erase(open, descriptor); }
-    void controllerButtonPressed(uint32_t devPvid, uint32_t button) override {
-        presses.push_back({devPvid, button});
-    }
-
-    std::vector<int> open;
-    std::vector<Press> presses;
-};
+using Press = RecordingControllerObserver::Press;
+using RecordingObserver = RecordingControllerObserver;
 
 constexpr uint32_t kGamePadPvid = 0x0002'0ABC;
 constexpr uint32_t kWheelPvid = 0x0101'0DEF;

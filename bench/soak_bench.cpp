@@ -1,20 +1,38 @@
-// Four units streaming 1000 values reports per second each, with the pump every 10 ms, for a
-// long time (default 30 minutes): does memory stay steady, is any report lost, and what share
-// of a core does the tool take? Run by hand: soak_bench [seconds].
+// Four units streaming 1000 values reports per second each and four game pads pressing a button
+// 50 times per second each, with the pump and the pads read every 10 ms, for a long time
+// (default 30 minutes): does memory stay steady, is any report or press lost, and what share of
+// a core does the tool take? Run by hand: soak_bench [seconds].
+#include <pthread.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "hid_environment.h"
 #include "quiet_window.h"
+#include "simulated_controller_backend.h"
 #include "thread_cpu.h"
 
 namespace {
 
 constexpr int kUnits = 4;
 constexpr int kValuesPerSecond = 1000;
+constexpr int kPads = 4;
+constexpr int kPadReportsPerSecond = 100;  // button 1 down, then up
+
+// The window's share of the controllers: which are open, and how many presses they told.
+struct PadCounter : ControllerBackend::Observer {
+    void controllerOpened(int descriptor) override { open.push_back(descriptor); }
+    void controllerClosing(int descriptor) override { std::erase(open, descriptor); }
+    void controllerButtonPressed(uint32_t, uint32_t) override { ++presses; }
+
+    std::vector<int> open;
+    uint64_t presses = 0;
+};
 
 long residentKiB() {
     std::ifstream status("/proc/self/status");
@@ -46,23 +64,52 @@ int main(int argc, char** argv) {
     HidEnvironment environment = HidEnvironment::simulated(kUnits, kValuesPerSecond);
     QuietWindow window;
     CommunicationPump pump(*environment.backend, window, window);
+    SimulatedControllerBackend controllers;
+    PadCounter padCounter;
+    controllers.addObserver(&padCounter);
+    std::vector<std::shared_ptr<SimulatedPad>> pads;
+    for (int i = 0; i < kPads; ++i) {
+        pads.push_back(controllers.plug("/dev/input/event" + std::to_string(30 + i), kSimulatedGamePad));
+    }
+    controllers.processHotplug();
+    const auto pumpPass = [&] {
+        pump.pumpOnce();
+        for (const int descriptor : std::vector<int>(padCounter.open)) {
+            controllers.readController(descriptor);
+        }
+    };
 
     // Identification and loading first, so that the measurement holds streaming only.
     const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < settle) {
-        pump.pumpOnce();
+        pumpPass();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (Global::deviceList.size() != kUnits) {
         std::fprintf(stderr, "only %zu of %d units connected\n", Global::deviceList.size(), kUnits);
         return 1;
     }
+    std::atomic<bool> stopPads{false};
+    std::atomic<uint64_t> padPressesSent{0};
+    std::thread padFeeder([&] {
+        pthread_setname_np(pthread_self(), "tunewell-sim");  // the pads' side, not the tool's
+        auto next = std::chrono::steady_clock::now();
+        for (uint64_t n = 0; !stopPads; ++n) {
+            for (const auto& pad : pads) {
+                if (n % 2 == 0 ? pad->press({1}) : pad->release({1})) {
+                    padPressesSent += n % 2 == 0;
+                }
+            }
+            next += std::chrono::nanoseconds(1'000'000'000 / kPadReportsPerSecond);
+            std::this_thread::sleep_until(next);
+        }
+    });
     const long rssStart = residentKiB();
     long rssPeak = rssStart;
     const double cpuBefore = processCpuSeconds();
     const double simulatedBefore = threadCpuSeconds("tunewell-sim");
-    std::printf("%d units x %d Hz for %ld s; RSS at start %ld KiB\n", kUnits, kValuesPerSecond, seconds,
-                rssStart);
+    std::printf("%d units x %d Hz and %d pads x %d button reports/s for %ld s; RSS at start %ld KiB\n",
+                kUnits, kValuesPerSecond, kPads, kPadReportsPerSecond, seconds, rssStart);
 
     const auto start = std::chrono::steady_clock::now();
     auto next = start;
@@ -70,7 +117,7 @@ int main(int argc, char** argv) {
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) {
         next += std::chrono::milliseconds(10);
         std::this_thread::sleep_until(next);
-        pump.pumpOnce();
+        pumpPass();
         if (std::chrono::steady_clock::now() >= nextReport) {
             nextReport += std::chrono::minutes(1);
             rssPeak = std::max(rssPeak, residentKiB());
@@ -90,9 +137,11 @@ int main(int argc, char** argv) {
     for (const auto& unit : environment.simulatedUnits) {
         unit->setValuesPerSecond(0);
     }
+    stopPads = true;
+    padFeeder.join();
     const auto drain = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     while (std::chrono::steady_clock::now() < drain) {
-        pump.pumpOnce();
+        pumpPass();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const long rssEnd = residentKiB();
@@ -106,11 +155,14 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(sent), static_cast<unsigned long long>(counted),
                 static_cast<long long>(sent) - static_cast<long long>(counted),
                 static_cast<unsigned long long>(after.dropped));
+    std::printf("game pad presses sent %llu, told %llu\n",
+                static_cast<unsigned long long>(padPressesSent.load()),
+                static_cast<unsigned long long>(padCounter.presses));
     std::printf(
         "CPU of a core: tool threads (I/O threads + pump) %.1f %%, with the simulated units %.1f %%\n",
         100.0 * (cpu - simulated) / wall, 100.0 * cpu / wall);
 
     HidDevice::stopAllThreads();
     Global::reset();
-    return sent == counted && after.dropped == 0 ? 0 : 1;
+    return sent == counted && after.dropped == 0 && padPressesSent == padCounter.presses ? 0 : 1;
 }

@@ -110,3 +110,17 @@ write("key_records", "all", b"".join(bytes([i, 3, 23]) + r for i, r in enumerate
       + bytes([7, 4, 4]) + struct.pack("<I", 100))
 write("key_records", "short_long_string", bytes([0, 3, 22]) + records[0][:22] + bytes([1, 3, 24]) + records[1] + b"\0"
       + bytes([2, 1, 23]) + records[2] + bytes([7, 4, 3, 1, 2, 3]))
+
+# ---- game controllers: key state at opening, then events of 8 bytes (type, code, value) ----
+EV_SYN, EV_KEY, EV_ABS, SYN_REPORT, SYN_DROPPED, BTN_SOUTH, BTN_TRIGGER = 0, 1, 3, 0, 3, 0x130, 0x120
+def event(type_, code, value):
+    return struct.pack("<HHi", type_, code, value)
+report = event(EV_SYN, SYN_REPORT, 0)
+write("controller_events", "press_hold_release", bytes(16) + event(EV_KEY, BTN_SOUTH, 1) + report
+      + event(EV_KEY, BTN_SOUTH, 2) + report + event(EV_KEY, BTN_SOUTH, 0) + report)
+write("controller_events", "held_at_opening_axes", b"\x01" + bytes(15) + event(EV_ABS, 0, 512) + report
+      + event(EV_KEY, BTN_TRIGGER + 3, 1) + event(EV_ABS, 1, -3) + report)
+write("controller_events", "overflow", bytes(16) + event(EV_KEY, BTN_SOUTH, 1) + event(EV_SYN, SYN_DROPPED, 0)
+      + event(EV_KEY, BTN_SOUTH + 1, 1) + report + report)
+for path in sorted((root / "tests" / "data" / "input_devices").iterdir()):
+    write("input_device", path.stem, path.read_bytes())

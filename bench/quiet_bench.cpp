@@ -7,7 +7,6 @@
 // without a platform it uses offscreen.
 #include <benchmark/benchmark.h>
 
-
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -256,10 +255,10 @@ void BM_ValuesReportToGraphPainted(benchmark::State& state) {
         Session session(1, 0, false);
         const auto& unit = session.environment.simulatedUnits[0];
         unit->setSendHook([&watch](const std::vector<uint8_t>& payload) { watch.recordSent(payload); });
-        session.form->ui.pb_Clutch_Deadzone->installEventFilter(&watch);
+        session.form->ui.clutchDeadZoneGraph->installEventFilter(&watch);
         unit->setValuesPerSecond(1000);
         runEventLoopFor(std::chrono::seconds(latencySeconds));
-        session.form->ui.pb_Clutch_Deadzone->removeEventFilter(&watch);
+        session.form->ui.clutchDeadZoneGraph->removeEventFilter(&watch);
         unit->setSendHook(nullptr);
         const auto latencies = watch.reportToPaintMs();
         const auto ages = watch.shownAgeMs();

@@ -95,7 +95,7 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, H
 MainForm::~MainForm() {
     delete overlay_.data();  // it shows this window's table
     // The editors may sit on a unit page; give them back to the template so each is deleted once.
-    moveEditorsTo(ui.tp_Product);
+    moveEditorsTo(ui.templatePage);
     stopUnitThreads();
     Global::reset();
 }
@@ -105,11 +105,11 @@ void MainForm::stopUnitThreads() {
 }
 
 void MainForm::prepareWindow() {
-    ui.tc_Product->blockSignals(true);
-    ui.tc_Product->removeTab(ui.tc_Product->indexOf(ui.tp_Product));
-    ui.tc_Product->setCurrentIndex(-1);
-    ui.tc_Product->blockSignals(false);
-    ui.tp_Product->hide();
+    ui.unitTabs->blockSignals(true);
+    ui.unitTabs->removeTab(ui.unitTabs->indexOf(ui.templatePage));
+    ui.unitTabs->setCurrentIndex(-1);
+    ui.unitTabs->blockSignals(false);
+    ui.templatePage->hide();
     Global::oldPageIndex = -1;
 
     startHotkeys();
@@ -132,7 +132,7 @@ void MainForm::prepareWindow() {
     }
     backend_->addObserver(&pump_);
 
-    ui.pb_logo->setImage(QImage(mediaPath("Quorvane_logo")));
+    ui.logoBox->setImage(QImage(mediaPath("Quorvane_logo")));
     setWindowIcon(QIcon(mediaPath("Quorvane_icon")));
     controllerInput_.addCallback(
         [this](uint32_t devPvid, uint32_t button) { controllerButtonPressed(devPvid, button); });
@@ -188,49 +188,50 @@ EditorSpinBox* MainForm::editorFor(KeyEventType type) {
 void MainForm::buildPedalEditors() {
     pedals_[kClutch] = {
         kClutch,
-        ui.nud_Clutch_startdead,
-        ui.nud_Clutch_enddead,
+        ui.clutchStartDeadZone,
+        ui.clutchEndDeadZone,
         nullptr,
-        {ui.rb_Clutch_Linear, ui.rb_Clutch_Exponential, ui.rb_Clutch_OnePoint, ui.rb_Clutch_MultiPoint},
-        ui.nup_Clutch_ExpValue,
-        ui.nud_Clutch_OPvalue,
-        ui.nud_Clutch_OPoffset,
-        ui.nud_Clutch_MPindex,
-        ui.nud_Clutch_MPvalue,
-        ui.bt_Clutch_RestHit,
-        ui.bt_Clutch_PressHit,
-        {ui.pb_Clutch_Deadzone, ui.pb_Clutch_Input, ui.pb_Clutch_Output, ui.pb_Clutch_Adjustment},
+        {ui.clutchLinearButton, ui.clutchExponentialButton, ui.clutchOnePointButton,
+         ui.clutchMultiPointButton},
+        ui.clutchExponent,
+        ui.clutchOnePointValue,
+        ui.clutchOnePointOffset,
+        ui.clutchMultiPointIndex,
+        ui.clutchMultiPointValue,
+        ui.clutchRestButton,
+        ui.clutchPressButton,
+        {ui.clutchDeadZoneGraph, ui.clutchInputGraph, ui.clutchOutputGraph, ui.clutchCurveGraph},
         EditorKind::EndDeadZone};
     pedals_[kBrake] = {
         kBrake,
-        ui.nud_Break_startdead,
-        ui.nud_Break_enddead,
-        ui.nud_Break_outputlimit,
-        {ui.rb_Break_Linear, ui.rb_Break_Exponential, ui.rb_Break_OnePoint, ui.rb_Break_MultiPoint},
-        ui.nup_Break_ExpValue,
-        ui.nud_Break_OPvalue,
-        ui.nud_Break_OPoffset,
-        ui.nud_Break_MPindex,
-        ui.nud_Break_MPvalue,
-        ui.bt_Break_RestHit,
+        ui.brakeStartDeadZone,
+        ui.brakeMaxForce,
+        ui.brakeOutputLimit,
+        {ui.brakeLinearButton, ui.brakeExponentialButton, ui.brakeOnePointButton, ui.brakeMultiPointButton},
+        ui.brakeExponent,
+        ui.brakeOnePointValue,
+        ui.brakeOnePointOffset,
+        ui.brakeMultiPointIndex,
+        ui.brakeMultiPointValue,
+        ui.brakeRestButton,
         nullptr,
-        {ui.pb_Break_Deadzone, ui.pb_Break_Input, ui.pb_Break_Output, ui.pb_Break_Adjustment},
+        {ui.brakeDeadZoneGraph, ui.brakeInputGraph, ui.brakeOutputGraph, ui.brakeCurveGraph},
         EditorKind::MaxBrakeForce};
     pedals_[kThrottle] = {
         kThrottle,
-        ui.nud_Throttle_startdead,
-        ui.nud_Throttle_enddead,
+        ui.throttleStartDeadZone,
+        ui.throttleEndDeadZone,
         nullptr,
-        {ui.rb_Throttle_Linear, ui.rb_Throttle_Exponential, ui.rb_Throttle_OnePoint,
-         ui.rb_Throttle_MultiPoint},
-        ui.nup_Throttle_ExpValue,
-        ui.nud_Throttle_OPvalue,
-        ui.nud_Throttle_OPoffset,
-        ui.nud_Throttle_MPindex,
-        ui.nud_Throttle_MPvalue,
-        ui.bt_Throttle_RestHit,
-        ui.bt_Throttle_PressHit,
-        {ui.pb_Throttle_Deadzone, ui.pb_Throttle_Input, ui.pb_Throttle_Output, ui.pb_Throttle_Adjustment},
+        {ui.throttleLinearButton, ui.throttleExponentialButton, ui.throttleOnePointButton,
+         ui.throttleMultiPointButton},
+        ui.throttleExponent,
+        ui.throttleOnePointValue,
+        ui.throttleOnePointOffset,
+        ui.throttleMultiPointIndex,
+        ui.throttleMultiPointValue,
+        ui.throttleRestButton,
+        ui.throttlePressButton,
+        {ui.throttleDeadZoneGraph, ui.throttleInputGraph, ui.throttleOutputGraph, ui.throttleCurveGraph},
         EditorKind::EndDeadZone};
 }
 
@@ -253,18 +254,17 @@ void MainForm::connectHandlers() {
     for (const PedalEditors& p : pedals_) {
         connectPedal(p);
     }
-    connect(ui.nud_Break_outputlimit, &EditorSpinBox::valueChanged, this,
-            [this] { onBrakeOutputLimitChanged(); });
-    connect(ui.bt_ResetDefault, &QPushButton::clicked, this, [this] { resetToDefaults(); });
-    connect(ui.bt_refdev, &QPushButton::clicked, this, [this] { pump_.findNewDevice(); });
-    connect(ui.bt_LoadPedal, &QPushButton::clicked, this, [this] { pump_.requestSettingsFromUnit(); });
-    connect(ui.bt_SavePedal, &QPushButton::clicked, this, [this] { pump_.storeSettingsInUnit(); });
-    connect(ui.bt_FWUpdate, &QPushButton::clicked, this, [this] { updateFirmware(); });
-    connect(ui.bt_LoadFile, &QPushButton::clicked, this, [this] { loadSettingsFromFile(); });
-    connect(ui.bt_SaveFile, &QPushButton::clicked, this, [this] { saveSettingsToFile(); });
-    connect(ui.tc_Product, &QTabWidget::currentChanged, this, [this] { onSelectedPageChanged(); });
-    connect(ui.bt_keys, &QPushButton::clicked, this, [this] { openHotkeyDialog(); });
-    connect(ui.bt_showactualconfig, &QPushButton::clicked, this, [this] { showOverlay(); });
+    connect(ui.brakeOutputLimit, &EditorSpinBox::valueChanged, this, [this] { onBrakeOutputLimitChanged(); });
+    connect(ui.resetButton, &QPushButton::clicked, this, [this] { resetToDefaults(); });
+    connect(ui.refreshButton, &QPushButton::clicked, this, [this] { pump_.findNewDevice(); });
+    connect(ui.loadFromUnitButton, &QPushButton::clicked, this, [this] { pump_.requestSettingsFromUnit(); });
+    connect(ui.saveToUnitButton, &QPushButton::clicked, this, [this] { pump_.storeSettingsInUnit(); });
+    connect(ui.firmwareUpdateButton, &QPushButton::clicked, this, [this] { updateFirmware(); });
+    connect(ui.loadFileButton, &QPushButton::clicked, this, [this] { loadSettingsFromFile(); });
+    connect(ui.saveFileButton, &QPushButton::clicked, this, [this] { saveSettingsToFile(); });
+    connect(ui.unitTabs, &QTabWidget::currentChanged, this, [this] { onSelectedPageChanged(); });
+    connect(ui.hotkeysButton, &QPushButton::clicked, this, [this] { openHotkeyDialog(); });
+    connect(ui.showOverlayButton, &QPushButton::clicked, this, [this] { showOverlay(); });
 }
 
 void MainForm::connectPedal(const PedalEditors& p) {
@@ -412,7 +412,7 @@ void MainForm::onMultiPointValueChanged(const PedalEditors& p) {
 void MainForm::onBrakeOutputLimitChanged() {
     if (const auto& dev = Global::currentDevice) {
         dev->brakeChannel.BrakeOutputLimit =
-            fieldFromBoxValue(EditorKind::OutputLimit, ui.nud_Break_outputlimit->value());
+            fieldFromBoxValue(EditorKind::OutputLimit, ui.brakeOutputLimit->value());
         sendChannelConfig(dev->brakeChannel);
     }
 }
@@ -489,7 +489,7 @@ void MainForm::repaintPedal(PedalIndex pedal) {
 }
 
 void MainForm::setFirmwareInfoText(const std::string& text) {
-    ui.bt_FWinfo->setText(displayText(text));
+    ui.firmwareInfo->setText(displayText(text));
 }
 
 void MainForm::setDataRateText(const std::string& text) {
@@ -547,9 +547,9 @@ void MainForm::pumpOnce() {
 }
 
 void MainForm::moveEditorsTo(QWidget* page) {
-    QWidget* const editors[] = {ui.bt_FWinfo,       ui.gb_Throttle, ui.gb_Clutch,   ui.bt_FWUpdate,
-                                ui.bt_ResetDefault, ui.bt_SaveFile, ui.bt_LoadFile, ui.bt_SavePedal,
-                                ui.bt_LoadPedal,    ui.gb_Break};
+    QWidget* const editors[] = {
+        ui.firmwareInfo,   ui.throttleGroup,  ui.clutchGroup,      ui.firmwareUpdateButton, ui.resetButton,
+        ui.saveFileButton, ui.loadFileButton, ui.saveToUnitButton, ui.loadFromUnitButton,   ui.brakeGroup};
     for (QWidget* w : editors) {
         if (w->parentWidget() != page) {
             w->setParent(page);
@@ -616,7 +616,7 @@ void MainForm::onSelectedPageChanged() {
 }
 
 void MainForm::updateUnitPages() {
-    QTabWidget* tabs = ui.tc_Product;
+    QTabWidget* tabs = ui.unitTabs;
     const QSignalBlocker blocker(tabs);
     auto listed = [](const std::shared_ptr<HidDevice>& unit) {
         return unit && std::find(Global::deviceList.begin(), Global::deviceList.end(), unit) !=
@@ -629,8 +629,8 @@ void MainForm::updateUnitPages() {
         QWidget* page = tabs->widget(i);
         if (!listed(pageUnits_.value(page).lock())) {
             selectedRemoved = selectedRemoved || i == tabs->currentIndex();
-            if (ui.gb_Clutch->parentWidget() == page) {
-                moveEditorsTo(ui.tp_Product);
+            if (ui.clutchGroup->parentWidget() == page) {
+                moveEditorsTo(ui.templatePage);
             }
             tabs->removeTab(i);
             pageUnits_.remove(page);
@@ -673,7 +673,7 @@ void MainForm::updateUnitPages() {
         }
     }
     Global::oldPageIndex = selected;
-    ui.tc_Family->setVisible(!Global::deviceList.empty());
+    ui.familyTabs->setVisible(!Global::deviceList.empty());
     firmwareTransfer_.deviceListChanged(Global::deviceList);
 }
 

@@ -273,78 +273,81 @@ void MainFormUi::setupUi(QWidget* form) {
     form->setFixedSize(1254, 730);
     form->setFont(dialogFont(8.25));
 
-    bt_showactualconfig = makeButton(form, QStringLiteral("bt_showactualconfig"), {834, 12, 124, 34},
-                                     QStringLiteral("Show Overlay"));
+    showOverlayButton = makeButton(form, QStringLiteral("bt_showactualconfig"), {834, 12, 124, 34},
+                                   QStringLiteral("Show Overlay"));
     // Broken where the 141-pixel button wraps it.
-    bt_keys = makeButton(form, QStringLiteral("bt_keys"), {964, 12, 141, 34},
-                         QStringLiteral("Controls and Overlay\nconfiguration"));
+    hotkeysButton = makeButton(form, QStringLiteral("bt_keys"), {964, 12, 141, 34},
+                               QStringLiteral("Controls and Overlay\nconfiguration"));
     dataRateLabel =
         makeTextSized<QLabel>(form, QStringLiteral("label1"), {1111, 53}, QStringLiteral("label1"));
-    bt_refdev =
+    refreshButton =
         makeButton(form, QStringLiteral("bt_refdev"), {1111, 12, 131, 34}, QStringLiteral("Refresh devices"));
 
-    tc_Family = makeTabControl(form, QStringLiteral("tc_Family"), {-3, 97, 1263, 638});
-    tc_Family->setVisible(false);
-    familyPage = addPage(tc_Family, QStringLiteral("tabPage1"), QStringLiteral("Pedal Unit"));
-    tc_Product = makeTabControl(familyPage, QStringLiteral("tc_Product"), {-1, 6, 1260, 628});
-    tp_Product = addPage(tc_Product, QStringLiteral("tp_Product"), QStringLiteral("Korvix"));
+    familyTabs = makeTabControl(form, QStringLiteral("tc_Family"), {-3, 97, 1263, 638});
+    familyTabs->setVisible(false);
+    familyPage = addPage(familyTabs, QStringLiteral("tabPage1"), QStringLiteral("Pedal Unit"));
+    unitTabs = makeTabControl(familyPage, QStringLiteral("tc_Product"), {-1, 6, 1260, 628});
+    templatePage = addPage(unitTabs, QStringLiteral("tp_Product"), QStringLiteral("Korvix"));
 
-    pb_logo = makePicture(form, QStringLiteral("pb_logo"), {4, -1, 345, 92}, false);
+    logoBox = makePicture(form, QStringLiteral("pb_logo"), {4, -1, 345, 92}, false);
     connectHint = makeTextSized<QLabel>(form, QStringLiteral("label10"), {405, 351},
                                         QStringLiteral("Please connect a Quorvane device to computer."));
     connectHint->setFont(dialogFont(15.75, true));
     connectHint->adjustSize();
 
-    stackTopDown({bt_showactualconfig, bt_keys, dataRateLabel, bt_refdev, tc_Family, pb_logo, connectHint});
+    stackTopDown(
+        {showOverlayButton, hotkeysButton, dataRateLabel, refreshButton, familyTabs, logoBox, connectHint});
 
     const auto pageButton = [&](const char* name, int x, const char* text) {
-        return makeButton(tp_Product, QString::fromLatin1(name), {x, 23, 170, 53}, QString::fromLatin1(text));
+        return makeButton(templatePage, QString::fromLatin1(name), {x, 23, 170, 53},
+                          QString::fromLatin1(text));
     };
-    bt_LoadPedal = pageButton("bt_LoadPedal", 19, "Load setting from Pedal");
-    bt_SavePedal = pageButton("bt_SavePedal", 195, "Save setting to Pedal");
-    bt_LoadFile = pageButton("bt_LoadFile", 371, "Load settings from file");
-    bt_SaveFile = pageButton("bt_SaveFile", 547, "Save settings to file");
-    bt_ResetDefault = pageButton("bt_ResetDefault", 723, "Reset to default");
-    bt_FWUpdate = pageButton("bt_FWUpdate", 899, "Firmware update");
-    bt_FWinfo = makeButton(tp_Product, QStringLiteral("bt_FWinfo"), {1075, 23, 156, 53},
-                           QStringLiteral("HW Version:\n--Build Num--\n--Build Data--"));
-    bt_FWinfo->setEnabled(false);
+    loadFromUnitButton = pageButton("bt_LoadPedal", 19, "Load setting from Pedal");
+    saveToUnitButton = pageButton("bt_SavePedal", 195, "Save setting to Pedal");
+    loadFileButton = pageButton("bt_LoadFile", 371, "Load settings from file");
+    saveFileButton = pageButton("bt_SaveFile", 547, "Save settings to file");
+    resetButton = pageButton("bt_ResetDefault", 723, "Reset to default");
+    firmwareUpdateButton = pageButton("bt_FWUpdate", 899, "Firmware update");
+    firmwareInfo = makeButton(templatePage, QStringLiteral("bt_FWinfo"), {1075, 23, 156, 53},
+                              QStringLiteral("HW Version:\n--Build Num--\n--Build Data--"));
+    firmwareInfo->setEnabled(false);
     // A text display, not a command: disabled, but its text must stay readable (4.5 : 1 at least).
-    QPalette info = bt_FWinfo->palette();
+    QPalette info = firmwareInfo->palette();
     const QColor text = info.color(QPalette::Active, QPalette::ButtonText);
     const QColor face = info.color(QPalette::Disabled, QPalette::Button);
     info.setColor(QPalette::Disabled, QPalette::ButtonText,
                   QColor::fromRgbF(0.65f * text.redF() + 0.35f * face.redF(),
                                    0.65f * text.greenF() + 0.35f * face.greenF(),
                                    0.65f * text.blueF() + 0.35f * face.blueF()));
-    bt_FWinfo->setPalette(info);
+    firmwareInfo->setPalette(info);
 
-    gb_Clutch = buildPedal(
-        tp_Product, kClutchLayout,
-        {gb_ClutchCalibration, pb_Clutch_Deadzone, bt_Clutch_RestHit, &bt_Clutch_PressHit,
-         nud_Clutch_startdead, nud_Clutch_enddead, clutchStartDeadZoneLabel, clutchEndDeadZoneLabel},
-        {gb_Clutch_Adjustment, rb_Clutch_Linear, rb_Clutch_Exponential, nup_Clutch_ExpValue,
-         rb_Clutch_OnePoint, nud_Clutch_OPvalue, nud_Clutch_OPoffset, rb_Clutch_MultiPoint,
-         nud_Clutch_MPindex, nud_Clutch_MPvalue, pb_Clutch_Input, lb_Clutch_Input, pb_Clutch_Adjustment,
-         pb_Clutch_Output, lb_Clutch_Output});
-    gb_Break = buildPedal(
-        tp_Product, kBrakeLayout,
-        {gb_BreakCalibration, pb_Break_Deadzone, bt_Break_RestHit, nullptr, nud_Break_startdead,
-         nud_Break_enddead, lb_Break_startdead, lb_Break_enddead},
-        {gb_Break_Adjustment, rb_Break_Linear, rb_Break_Exponential, nup_Break_ExpValue, rb_Break_OnePoint,
-         nud_Break_OPvalue, nud_Break_OPoffset, rb_Break_MultiPoint, nud_Break_MPindex, nud_Break_MPvalue,
-         pb_Break_Input, lb_Break_Input, pb_Break_Adjustment, pb_Break_Output, lb_Break_Output});
-    lb_Break_OutputLimit = makeTextSized<QLabel>(gb_Break_Adjustment, QStringLiteral("lb_Break_OutputLimit"),
-                                                 {120, 22}, QStringLiteral("Brake Output Limit"));
+    clutchGroup =
+        buildPedal(templatePage, kClutchLayout,
+                   {clutchCalibrationGroup, clutchDeadZoneGraph, clutchRestButton, &clutchPressButton,
+                    clutchStartDeadZone, clutchEndDeadZone, clutchStartDeadZoneLabel, clutchEndDeadZoneLabel},
+                   {clutchCurveGroup, clutchLinearButton, clutchExponentialButton, clutchExponent,
+                    clutchOnePointButton, clutchOnePointValue, clutchOnePointOffset, clutchMultiPointButton,
+                    clutchMultiPointIndex, clutchMultiPointValue, clutchInputGraph, clutchInputLabel,
+                    clutchCurveGraph, clutchOutputGraph, clutchOutputLabel});
+    brakeGroup =
+        buildPedal(templatePage, kBrakeLayout,
+                   {brakeCalibrationGroup, brakeDeadZoneGraph, brakeRestButton, nullptr, brakeStartDeadZone,
+                    brakeMaxForce, brakeStartDeadZoneLabel, brakeMaxForceLabel},
+                   {brakeCurveGroup, brakeLinearButton, brakeExponentialButton, brakeExponent,
+                    brakeOnePointButton, brakeOnePointValue, brakeOnePointOffset, brakeMultiPointButton,
+                    brakeMultiPointIndex, brakeMultiPointValue, brakeInputGraph, brakeInputLabel,
+                    brakeCurveGraph, brakeOutputGraph, brakeOutputLabel});
+    brakeOutputLimitLabel = makeTextSized<QLabel>(brakeCurveGroup, QStringLiteral("lb_Break_OutputLimit"),
+                                                  {120, 22}, QStringLiteral("Brake Output Limit"));
     // The output limit is the brake's own field, found without a tag.
-    nud_Break_outputlimit = makeSpin(gb_Break_Adjustment, QStringLiteral("nud_Break_outputlimit"),
-                                     {249, 19, 100, 20}, EditorKind::OutputLimit);
-    gb_Throttle = buildPedal(
-        tp_Product, kThrottleLayout,
-        {gb_ThrottleCalibration, pb_Throttle_Deadzone, bt_Throttle_RestHit, &bt_Throttle_PressHit,
-         nud_Throttle_startdead, nud_Throttle_enddead, throttleStartDeadZoneLabel, throttleEndDeadZoneLabel},
-        {gb_Throttle_Adjustment, rb_Throttle_Linear, rb_Throttle_Exponential, nup_Throttle_ExpValue,
-         rb_Throttle_OnePoint, nud_Throttle_OPvalue, nud_Throttle_OPoffset, rb_Throttle_MultiPoint,
-         nud_Throttle_MPindex, nud_Throttle_MPvalue, pb_Throttle_Input, lb_Throttle_Input,
-         pb_Throttle_Adjustment, pb_Throttle_Output, lb_Throttle_Output});
+    brakeOutputLimit = makeSpin(brakeCurveGroup, QStringLiteral("nud_Break_outputlimit"), {249, 19, 100, 20},
+                                EditorKind::OutputLimit);
+    throttleGroup = buildPedal(
+        templatePage, kThrottleLayout,
+        {throttleCalibrationGroup, throttleDeadZoneGraph, throttleRestButton, &throttlePressButton,
+         throttleStartDeadZone, throttleEndDeadZone, throttleStartDeadZoneLabel, throttleEndDeadZoneLabel},
+        {throttleCurveGroup, throttleLinearButton, throttleExponentialButton, throttleExponent,
+         throttleOnePointButton, throttleOnePointValue, throttleOnePointOffset, throttleMultiPointButton,
+         throttleMultiPointIndex, throttleMultiPointValue, throttleInputGraph, throttleInputLabel,
+         throttleCurveGraph, throttleOutputGraph, throttleOutputLabel});
 }

@@ -37,7 +37,7 @@ protected:
 
     // Lays the tab controls out as they are when a unit is connected.
     void showConnected() {
-        ui_.tc_Family->setVisible(true);
+        ui_.familyTabs->setVisible(true);
         form_->show();
         QApplication::processEvents();
     }
@@ -209,96 +209,96 @@ TEST_F(MainFormLayout, ControlsSitWhereLaidOutWithTheirTextsAndTags) {
 
 TEST_F(MainFormLayout, EveryControlHasItsMemberAndName) {
     const std::map<QString, QWidget*> members = {
-        {"bt_showactualconfig", ui_.bt_showactualconfig},
-        {"bt_keys", ui_.bt_keys},
+        {"bt_showactualconfig", ui_.showOverlayButton},
+        {"bt_keys", ui_.hotkeysButton},
         {"label1", ui_.dataRateLabel},
-        {"bt_refdev", ui_.bt_refdev},
-        {"tc_Family", ui_.tc_Family},
+        {"bt_refdev", ui_.refreshButton},
+        {"tc_Family", ui_.familyTabs},
         {"tabPage1", ui_.familyPage},
-        {"tc_Product", ui_.tc_Product},
-        {"tp_Product", ui_.tp_Product},
-        {"pb_logo", ui_.pb_logo},
+        {"tc_Product", ui_.unitTabs},
+        {"tp_Product", ui_.templatePage},
+        {"pb_logo", ui_.logoBox},
         {"label10", ui_.connectHint},
-        {"bt_LoadPedal", ui_.bt_LoadPedal},
-        {"bt_SavePedal", ui_.bt_SavePedal},
-        {"bt_LoadFile", ui_.bt_LoadFile},
-        {"bt_SaveFile", ui_.bt_SaveFile},
-        {"bt_ResetDefault", ui_.bt_ResetDefault},
-        {"bt_FWUpdate", ui_.bt_FWUpdate},
-        {"bt_FWinfo", ui_.bt_FWinfo},
-        {"gb_Clutch", ui_.gb_Clutch},
-        {"gb_Break", ui_.gb_Break},
-        {"gb_Throttle", ui_.gb_Throttle},
-        {"gb_ClutchCalibration", ui_.gb_ClutchCalibration},
-        {"pb_Clutch_Deadzone", ui_.pb_Clutch_Deadzone},
-        {"bt_Clutch_RestHit", ui_.bt_Clutch_RestHit},
-        {"bt_Clutch_PressHit", ui_.bt_Clutch_PressHit},
-        {"nud_Clutch_startdead", ui_.nud_Clutch_startdead},
-        {"nud_Clutch_enddead", ui_.nud_Clutch_enddead},
+        {"bt_LoadPedal", ui_.loadFromUnitButton},
+        {"bt_SavePedal", ui_.saveToUnitButton},
+        {"bt_LoadFile", ui_.loadFileButton},
+        {"bt_SaveFile", ui_.saveFileButton},
+        {"bt_ResetDefault", ui_.resetButton},
+        {"bt_FWUpdate", ui_.firmwareUpdateButton},
+        {"bt_FWinfo", ui_.firmwareInfo},
+        {"gb_Clutch", ui_.clutchGroup},
+        {"gb_Break", ui_.brakeGroup},
+        {"gb_Throttle", ui_.throttleGroup},
+        {"gb_ClutchCalibration", ui_.clutchCalibrationGroup},
+        {"pb_Clutch_Deadzone", ui_.clutchDeadZoneGraph},
+        {"bt_Clutch_RestHit", ui_.clutchRestButton},
+        {"bt_Clutch_PressHit", ui_.clutchPressButton},
+        {"nud_Clutch_startdead", ui_.clutchStartDeadZone},
+        {"nud_Clutch_enddead", ui_.clutchEndDeadZone},
         {"label6", ui_.clutchStartDeadZoneLabel},
         {"label5", ui_.clutchEndDeadZoneLabel},
-        {"gb_Clutch_Adjustment", ui_.gb_Clutch_Adjustment},
-        {"rb_Clutch_Linear", ui_.rb_Clutch_Linear},
-        {"rb_Clutch_Exponential", ui_.rb_Clutch_Exponential},
-        {"nup_Clutch_ExpValue", ui_.nup_Clutch_ExpValue},
-        {"rb_Clutch_OnePoint", ui_.rb_Clutch_OnePoint},
-        {"nud_Clutch_OPvalue", ui_.nud_Clutch_OPvalue},
-        {"nud_Clutch_OPoffset", ui_.nud_Clutch_OPoffset},
-        {"rb_Clutch_MultiPoint", ui_.rb_Clutch_MultiPoint},
-        {"nud_Clutch_MPindex", ui_.nud_Clutch_MPindex},
-        {"nud_Clutch_MPvalue", ui_.nud_Clutch_MPvalue},
-        {"pb_Clutch_Input", ui_.pb_Clutch_Input},
-        {"lb_Clutch_Input", ui_.lb_Clutch_Input},
-        {"pb_Clutch_Adjustment", ui_.pb_Clutch_Adjustment},
-        {"pb_Clutch_Output", ui_.pb_Clutch_Output},
-        {"lb_Clutch_Output", ui_.lb_Clutch_Output},
-        {"gb_BreakCalibration", ui_.gb_BreakCalibration},
-        {"pb_Break_Deadzone", ui_.pb_Break_Deadzone},
-        {"bt_Break_RestHit", ui_.bt_Break_RestHit},
-        {"nud_Break_startdead", ui_.nud_Break_startdead},
-        {"nud_Break_enddead", ui_.nud_Break_enddead},
-        {"lb_Break_startdead", ui_.lb_Break_startdead},
-        {"lb_Break_enddead", ui_.lb_Break_enddead},
-        {"gb_Break_Adjustment", ui_.gb_Break_Adjustment},
-        {"lb_Break_OutputLimit", ui_.lb_Break_OutputLimit},
-        {"nud_Break_outputlimit", ui_.nud_Break_outputlimit},
-        {"rb_Break_Linear", ui_.rb_Break_Linear},
-        {"rb_Break_Exponential", ui_.rb_Break_Exponential},
-        {"nup_Break_ExpValue", ui_.nup_Break_ExpValue},
-        {"rb_Break_OnePoint", ui_.rb_Break_OnePoint},
-        {"nud_Break_OPvalue", ui_.nud_Break_OPvalue},
-        {"nud_Break_OPoffset", ui_.nud_Break_OPoffset},
-        {"rb_Break_MultiPoint", ui_.rb_Break_MultiPoint},
-        {"nud_Break_MPindex", ui_.nud_Break_MPindex},
-        {"nud_Break_MPvalue", ui_.nud_Break_MPvalue},
-        {"pb_Break_Input", ui_.pb_Break_Input},
-        {"lb_Break_Input", ui_.lb_Break_Input},
-        {"pb_Break_Adjustment", ui_.pb_Break_Adjustment},
-        {"pb_Break_Output", ui_.pb_Break_Output},
-        {"lb_Break_Output", ui_.lb_Break_Output},
-        {"gb_ThrottleCalibration", ui_.gb_ThrottleCalibration},
-        {"pb_Throttle_Deadzone", ui_.pb_Throttle_Deadzone},
-        {"bt_Throttle_RestHit", ui_.bt_Throttle_RestHit},
-        {"bt_Throttle_PressHit", ui_.bt_Throttle_PressHit},
-        {"nud_Throttle_startdead", ui_.nud_Throttle_startdead},
-        {"nud_Throttle_enddead", ui_.nud_Throttle_enddead},
+        {"gb_Clutch_Adjustment", ui_.clutchCurveGroup},
+        {"rb_Clutch_Linear", ui_.clutchLinearButton},
+        {"rb_Clutch_Exponential", ui_.clutchExponentialButton},
+        {"nup_Clutch_ExpValue", ui_.clutchExponent},
+        {"rb_Clutch_OnePoint", ui_.clutchOnePointButton},
+        {"nud_Clutch_OPvalue", ui_.clutchOnePointValue},
+        {"nud_Clutch_OPoffset", ui_.clutchOnePointOffset},
+        {"rb_Clutch_MultiPoint", ui_.clutchMultiPointButton},
+        {"nud_Clutch_MPindex", ui_.clutchMultiPointIndex},
+        {"nud_Clutch_MPvalue", ui_.clutchMultiPointValue},
+        {"pb_Clutch_Input", ui_.clutchInputGraph},
+        {"lb_Clutch_Input", ui_.clutchInputLabel},
+        {"pb_Clutch_Adjustment", ui_.clutchCurveGraph},
+        {"pb_Clutch_Output", ui_.clutchOutputGraph},
+        {"lb_Clutch_Output", ui_.clutchOutputLabel},
+        {"gb_BreakCalibration", ui_.brakeCalibrationGroup},
+        {"pb_Break_Deadzone", ui_.brakeDeadZoneGraph},
+        {"bt_Break_RestHit", ui_.brakeRestButton},
+        {"nud_Break_startdead", ui_.brakeStartDeadZone},
+        {"nud_Break_enddead", ui_.brakeMaxForce},
+        {"lb_Break_startdead", ui_.brakeStartDeadZoneLabel},
+        {"lb_Break_enddead", ui_.brakeMaxForceLabel},
+        {"gb_Break_Adjustment", ui_.brakeCurveGroup},
+        {"lb_Break_OutputLimit", ui_.brakeOutputLimitLabel},
+        {"nud_Break_outputlimit", ui_.brakeOutputLimit},
+        {"rb_Break_Linear", ui_.brakeLinearButton},
+        {"rb_Break_Exponential", ui_.brakeExponentialButton},
+        {"nup_Break_ExpValue", ui_.brakeExponent},
+        {"rb_Break_OnePoint", ui_.brakeOnePointButton},
+        {"nud_Break_OPvalue", ui_.brakeOnePointValue},
+        {"nud_Break_OPoffset", ui_.brakeOnePointOffset},
+        {"rb_Break_MultiPoint", ui_.brakeMultiPointButton},
+        {"nud_Break_MPindex", ui_.brakeMultiPointIndex},
+        {"nud_Break_MPvalue", ui_.brakeMultiPointValue},
+        {"pb_Break_Input", ui_.brakeInputGraph},
+        {"lb_Break_Input", ui_.brakeInputLabel},
+        {"pb_Break_Adjustment", ui_.brakeCurveGraph},
+        {"pb_Break_Output", ui_.brakeOutputGraph},
+        {"lb_Break_Output", ui_.brakeOutputLabel},
+        {"gb_ThrottleCalibration", ui_.throttleCalibrationGroup},
+        {"pb_Throttle_Deadzone", ui_.throttleDeadZoneGraph},
+        {"bt_Throttle_RestHit", ui_.throttleRestButton},
+        {"bt_Throttle_PressHit", ui_.throttlePressButton},
+        {"nud_Throttle_startdead", ui_.throttleStartDeadZone},
+        {"nud_Throttle_enddead", ui_.throttleEndDeadZone},
         {"label9", ui_.throttleStartDeadZoneLabel},
         {"label8", ui_.throttleEndDeadZoneLabel},
-        {"gb_Throttle_Adjustment", ui_.gb_Throttle_Adjustment},
-        {"rb_Throttle_Linear", ui_.rb_Throttle_Linear},
-        {"rb_Throttle_Exponential", ui_.rb_Throttle_Exponential},
-        {"nup_Throttle_ExpValue", ui_.nup_Throttle_ExpValue},
-        {"rb_Throttle_OnePoint", ui_.rb_Throttle_OnePoint},
-        {"nud_Throttle_OPvalue", ui_.nud_Throttle_OPvalue},
-        {"nud_Throttle_OPoffset", ui_.nud_Throttle_OPoffset},
-        {"rb_Throttle_MultiPoint", ui_.rb_Throttle_MultiPoint},
-        {"nud_Throttle_MPindex", ui_.nud_Throttle_MPindex},
-        {"nud_Throttle_MPvalue", ui_.nud_Throttle_MPvalue},
-        {"pb_Throttle_Input", ui_.pb_Throttle_Input},
-        {"lb_Throttle_Input", ui_.lb_Throttle_Input},
-        {"pb_Throttle_Adjustment", ui_.pb_Throttle_Adjustment},
-        {"pb_Throttle_Output", ui_.pb_Throttle_Output},
-        {"lb_Throttle_Output", ui_.lb_Throttle_Output},
+        {"gb_Throttle_Adjustment", ui_.throttleCurveGroup},
+        {"rb_Throttle_Linear", ui_.throttleLinearButton},
+        {"rb_Throttle_Exponential", ui_.throttleExponentialButton},
+        {"nup_Throttle_ExpValue", ui_.throttleExponent},
+        {"rb_Throttle_OnePoint", ui_.throttleOnePointButton},
+        {"nud_Throttle_OPvalue", ui_.throttleOnePointValue},
+        {"nud_Throttle_OPoffset", ui_.throttleOnePointOffset},
+        {"rb_Throttle_MultiPoint", ui_.throttleMultiPointButton},
+        {"nud_Throttle_MPindex", ui_.throttleMultiPointIndex},
+        {"nud_Throttle_MPvalue", ui_.throttleMultiPointValue},
+        {"pb_Throttle_Input", ui_.throttleInputGraph},
+        {"lb_Throttle_Input", ui_.throttleInputLabel},
+        {"pb_Throttle_Adjustment", ui_.throttleCurveGraph},
+        {"pb_Throttle_Output", ui_.throttleOutputGraph},
+        {"lb_Throttle_Output", ui_.throttleOutputLabel},
     };
     for (const auto& [name, member] : members) {
         SCOPED_TRACE(name.toStdString());
@@ -312,16 +312,16 @@ TEST_F(MainFormLayout, EveryControlHasItsMemberAndName) {
 }
 
 TEST_F(MainFormLayout, TabPagesAndStartState) {
-    EXPECT_TRUE(ui_.tc_Family->isHidden());
+    EXPECT_TRUE(ui_.familyTabs->isHidden());
     EXPECT_FALSE(ui_.connectHint->isHidden());
-    ASSERT_EQ(ui_.tc_Family->count(), 1);
-    EXPECT_EQ(ui_.tc_Family->widget(0), ui_.familyPage);
-    EXPECT_EQ(ui_.tc_Family->tabText(0), "Pedal Unit");
-    ASSERT_EQ(ui_.tc_Product->count(), 1);
-    EXPECT_EQ(ui_.tc_Product->widget(0), ui_.tp_Product);
-    EXPECT_EQ(ui_.tc_Product->tabText(0), "Korvix");
-    EXPECT_FALSE(ui_.bt_FWinfo->isEnabled());
-    for (QRadioButton* linear : {ui_.rb_Clutch_Linear, ui_.rb_Break_Linear, ui_.rb_Throttle_Linear}) {
+    ASSERT_EQ(ui_.familyTabs->count(), 1);
+    EXPECT_EQ(ui_.familyTabs->widget(0), ui_.familyPage);
+    EXPECT_EQ(ui_.familyTabs->tabText(0), "Pedal Unit");
+    ASSERT_EQ(ui_.unitTabs->count(), 1);
+    EXPECT_EQ(ui_.unitTabs->widget(0), ui_.templatePage);
+    EXPECT_EQ(ui_.unitTabs->tabText(0), "Korvix");
+    EXPECT_FALSE(ui_.firmwareInfo->isEnabled());
+    for (QRadioButton* linear : {ui_.clutchLinearButton, ui_.brakeLinearButton, ui_.throttleLinearButton}) {
         EXPECT_TRUE(linear->isChecked());
     }
 }
@@ -335,8 +335,9 @@ TEST_F(MainFormLayout, ConnectLabelIsBoldAndLarge) {
 
 // Pages are a page's own business; the window decides only what is above what.
 TEST_F(MainFormLayout, WindowControlsAreStackedAsListed) {
-    const QWidget* const topDown[] = {ui_.bt_showactualconfig, ui_.bt_keys, ui_.dataRateLabel, ui_.bt_refdev,
-                                      ui_.tc_Family,           ui_.pb_logo, ui_.connectHint};
+    const QWidget* const topDown[] = {ui_.showOverlayButton, ui_.hotkeysButton, ui_.dataRateLabel,
+                                      ui_.refreshButton,     ui_.familyTabs,    ui_.logoBox,
+                                      ui_.connectHint};
     const QObjectList& bottomUp = form_->children();
     for (size_t i = 1; i < std::size(topDown); ++i) {
         SCOPED_TRACE(topDown[i]->objectName().toStdString());
@@ -354,8 +355,8 @@ TEST_F(MainFormLayout, NoSiblingsOverlapButTheTabControlOverTheConnectLabel) {
             for (size_t j = i + 1; j < siblings.size(); ++j) {
                 const QWidget* a = siblings[i];
                 const QWidget* b = siblings[j];
-                const bool expected = (a == ui_.tc_Family && b == ui_.connectHint) ||
-                                      (a == ui_.connectHint && b == ui_.tc_Family);
+                const bool expected = (a == ui_.familyTabs && b == ui_.connectHint) ||
+                                      (a == ui_.connectHint && b == ui_.familyTabs);
                 EXPECT_EQ(a->geometry().intersects(b->geometry()), expected)
                     << a->objectName().toStdString() << " and " << b->objectName().toStdString();
             }
@@ -419,7 +420,7 @@ TEST_F(MainFormLayout, SpinBoxesShowTheirWidestValueUnclipped) {
 TEST_F(MainFormLayout, ConnectedPageFitsInsideTheWindow) {
     showConnected();
     const QRect client = form_->rect();
-    for (QWidget* control : ui_.tp_Product->findChildren<QWidget*>()) {
+    for (QWidget* control : ui_.templatePage->findChildren<QWidget*>()) {
         if (!isLaidOut(control)) {
             continue;
         }
@@ -429,20 +430,20 @@ TEST_F(MainFormLayout, ConnectedPageFitsInsideTheWindow) {
             << onWindow.x() << "," << onWindow.y() << " " << onWindow.width() << "x" << onWindow.height();
     }
     // A page lies 22 pixels below its tab control's top.
-    EXPECT_EQ(ui_.familyPage->mapTo(ui_.tc_Family, QPoint(0, 0)).y(), 22);
-    EXPECT_EQ(ui_.tp_Product->mapTo(ui_.tc_Product, QPoint(0, 0)).y(), 22);
+    EXPECT_EQ(ui_.familyPage->mapTo(ui_.familyTabs, QPoint(0, 0)).y(), 22);
+    EXPECT_EQ(ui_.templatePage->mapTo(ui_.unitTabs, QPoint(0, 0)).y(), 22);
 }
 
 // The layout puts a page 4 pixels in and 22 down inside its tab control, 8 narrower and 26 lower.
 TEST_F(MainFormLayout, PagesSitWhereTheLayoutPutsThem) {
     showConnected();
-    EXPECT_EQ(ui_.familyPage->mapTo(ui_.tc_Family, QPoint(0, 0)), QPoint(4, 22));
+    EXPECT_EQ(ui_.familyPage->mapTo(ui_.familyTabs, QPoint(0, 0)), QPoint(4, 22));
     EXPECT_EQ(ui_.familyPage->size(), QSize(1255, 612));
-    EXPECT_EQ(ui_.tp_Product->mapTo(ui_.tc_Product, QPoint(0, 0)), QPoint(4, 22));
-    EXPECT_EQ(ui_.tp_Product->size(), QSize(1252, 602));
+    EXPECT_EQ(ui_.templatePage->mapTo(ui_.unitTabs, QPoint(0, 0)), QPoint(4, 22));
+    EXPECT_EQ(ui_.templatePage->size(), QSize(1252, 602));
     // On the window: the first page button and the throttle group's last column.
-    EXPECT_EQ(ui_.bt_LoadPedal->mapTo(form_.get(), QPoint(0, 0)), QPoint(23, 170));
-    EXPECT_EQ(ui_.gb_Throttle->mapTo(form_.get(), QPoint(ui_.gb_Throttle->width() - 1, 0)).x(), 1234);
+    EXPECT_EQ(ui_.loadFromUnitButton->mapTo(form_.get(), QPoint(0, 0)), QPoint(23, 170));
+    EXPECT_EQ(ui_.throttleGroup->mapTo(form_.get(), QPoint(ui_.throttleGroup->width() - 1, 0)).x(), 1234);
 }
 
 TEST_F(MainFormLayout, GroupBoxTitlesSitInTheTopFrameLine) {
@@ -470,8 +471,8 @@ TEST_F(MainFormLayout, TextsUseTheLayoutsFontsThroughTheirStandIns) {
     };
     const FontCase cases[] = {
         {"window", form_->font(), "Microsoft Sans Serif", 8.25, false},
-        {"a page button", ui_.bt_LoadPedal->font(), "Microsoft Sans Serif", 8.25, false},
-        {"a spin box", ui_.nud_Break_outputlimit->font(), "Microsoft Sans Serif", 8.25, false},
+        {"a page button", ui_.loadFromUnitButton->font(), "Microsoft Sans Serif", 8.25, false},
+        {"a spin box", ui_.brakeOutputLimit->font(), "Microsoft Sans Serif", 8.25, false},
         {"connect hint", ui_.connectHint->font(), "Microsoft Sans Serif", 15.75, true},
         {"graph text", QFont("Arial", 13, QFont::Bold), "Arial", 13, true},
     };
@@ -500,13 +501,15 @@ TEST_F(MainFormLayout, TabStopsOnlyAtTheCurveKindThatIsOn) {
         std::vector<QRadioButton*> kinds;
     };
     const PedalKinds pedals[] = {
-        {ui_.nud_Clutch_enddead,
-         {ui_.rb_Clutch_Linear, ui_.rb_Clutch_Exponential, ui_.rb_Clutch_OnePoint, ui_.rb_Clutch_MultiPoint}},
-        {ui_.nud_Break_enddead,
-         {ui_.rb_Break_Linear, ui_.rb_Break_Exponential, ui_.rb_Break_OnePoint, ui_.rb_Break_MultiPoint}},
-        {ui_.nud_Throttle_enddead,
-         {ui_.rb_Throttle_Linear, ui_.rb_Throttle_Exponential, ui_.rb_Throttle_OnePoint,
-          ui_.rb_Throttle_MultiPoint}},
+        {ui_.clutchEndDeadZone,
+         {ui_.clutchLinearButton, ui_.clutchExponentialButton, ui_.clutchOnePointButton,
+          ui_.clutchMultiPointButton}},
+        {ui_.brakeMaxForce,
+         {ui_.brakeLinearButton, ui_.brakeExponentialButton, ui_.brakeOnePointButton,
+          ui_.brakeMultiPointButton}},
+        {ui_.throttleEndDeadZone,
+         {ui_.throttleLinearButton, ui_.throttleExponentialButton, ui_.throttleOnePointButton,
+          ui_.throttleMultiPointButton}},
     };
     showConnected();
     form_->activateWindow();
@@ -558,7 +561,7 @@ double contrast(const QColor& a, const QColor& b) {
 
 TEST_F(MainFormLayout, FirmwareInformationStaysDisabledAndReadable) {
     showConnected();
-    QPushButton& info = *ui_.bt_FWinfo;
+    QPushButton& info = *ui_.firmwareInfo;
     EXPECT_FALSE(info.isEnabled());
     const QColor text = info.palette().color(QPalette::Disabled, QPalette::ButtonText);
     EXPECT_GE(contrast(text, info.palette().color(QPalette::Disabled, QPalette::Button)), 4.5);
@@ -580,10 +583,12 @@ TEST_F(MainFormLayout, FirmwareInformationStaysDisabledAndReadable) {
 
 TEST_F(MainFormLayout, CurveKindsOfOneAdjustmentGroupExcludeEachOther) {
     const std::vector<std::vector<QRadioButton*>> groups = {
-        {ui_.rb_Clutch_Linear, ui_.rb_Clutch_Exponential, ui_.rb_Clutch_OnePoint, ui_.rb_Clutch_MultiPoint},
-        {ui_.rb_Break_Linear, ui_.rb_Break_Exponential, ui_.rb_Break_OnePoint, ui_.rb_Break_MultiPoint},
-        {ui_.rb_Throttle_Linear, ui_.rb_Throttle_Exponential, ui_.rb_Throttle_OnePoint,
-         ui_.rb_Throttle_MultiPoint},
+        {ui_.clutchLinearButton, ui_.clutchExponentialButton, ui_.clutchOnePointButton,
+         ui_.clutchMultiPointButton},
+        {ui_.brakeLinearButton, ui_.brakeExponentialButton, ui_.brakeOnePointButton,
+         ui_.brakeMultiPointButton},
+        {ui_.throttleLinearButton, ui_.throttleExponentialButton, ui_.throttleOnePointButton,
+         ui_.throttleMultiPointButton},
     };
     for (size_t g = 0; g < groups.size(); ++g) {
         for (QRadioButton* chosen : groups[g]) {

@@ -122,7 +122,7 @@ protected:
 TEST_F(MainFormTest, ShowsTheConnectHintWhileNoUnitIsConnected) {
     MainForm& f = start(0);
     f.pump().pumpOnce();
-    EXPECT_TRUE(f.ui.tc_Family->isHidden());
+    EXPECT_TRUE(f.ui.familyTabs->isHidden());
     EXPECT_FALSE(f.ui.connectHint->isHidden());
     EXPECT_EQ(f.ui.connectHint->text(), "Please connect a Quorvane device to computer.");
     EXPECT_EQ(f.windowTitle(), "Quorvane - Tunewell - v2.0");
@@ -136,17 +136,17 @@ TEST_F(MainFormTest, OnePagePerUnitAndTheEditorsFollowTheSelectedPage) {
     environment.simulatedUnits[1]->setUnitChannel(clutch);
     ASSERT_TRUE(pumpUntil(
         [&] { return allConfigured() && Global::deviceList[1]->clutchChannel.DeadZoneMin == 1250; }));
-    ASSERT_EQ(f.ui.tc_Product->count(), 2);
-    EXPECT_EQ(f.ui.tc_Product->tabText(0), "Korvix #1");
-    EXPECT_EQ(f.ui.tc_Product->tabText(1), "Korvix #2");
-    EXPECT_FALSE(f.ui.tc_Family->isHidden());
+    ASSERT_EQ(f.ui.unitTabs->count(), 2);
+    EXPECT_EQ(f.ui.unitTabs->tabText(0), "Korvix #1");
+    EXPECT_EQ(f.ui.unitTabs->tabText(1), "Korvix #2");
+    EXPECT_FALSE(f.ui.familyTabs->isHidden());
     EXPECT_EQ(Global::currentDevice, Global::deviceList[0]);
-    EXPECT_DOUBLE_EQ(f.ui.nud_Clutch_startdead->value(), 0.0);
+    EXPECT_DOUBLE_EQ(f.ui.clutchStartDeadZone->value(), 0.0);
 
-    f.ui.tc_Product->setCurrentIndex(1);
+    f.ui.unitTabs->setCurrentIndex(1);
     EXPECT_EQ(Global::currentDevice, Global::deviceList[1]);
-    EXPECT_DOUBLE_EQ(f.ui.nud_Clutch_startdead->value(), 12.5);
-    EXPECT_EQ(f.ui.gb_Clutch->parentWidget(), f.ui.tc_Product->widget(1));
+    EXPECT_DOUBLE_EQ(f.ui.clutchStartDeadZone->value(), 12.5);
+    EXPECT_EQ(f.ui.clutchGroup->parentWidget(), f.ui.unitTabs->widget(1));
 }
 
 TEST_F(MainFormTest, SwitchingPagesSendsEachUnitOnlyTheValuesItHad) {
@@ -166,8 +166,8 @@ TEST_F(MainFormTest, SwitchingPagesSendsEachUnitOnlyTheValuesItHad) {
                Global::deviceList[1]->brakeChannel.MultiPointArray[2] == 301;
     }));
     for (int round = 0; round < 3; ++round) {
-        f.ui.tc_Product->setCurrentIndex(1);
-        f.ui.tc_Product->setCurrentIndex(0);
+        f.ui.unitTabs->setCurrentIndex(1);
+        f.ui.unitTabs->setCurrentIndex(0);
     }
     for (int u = 0; u < 2; ++u) {
         SCOPED_TRACE(u);
@@ -203,13 +203,13 @@ TEST_F(MainFormTest, LoadingFromTheUnitFillsTheEditorsWithoutSendingBack) {
     throttle.DeadZoneMin = 4321;
     unit.setUnitChannel(throttle);
     const size_t before = mark(unit);
-    f.ui.bt_LoadPedal->click();
-    ASSERT_TRUE(pumpUntil([&] { return f.ui.rb_Throttle_OnePoint->isChecked(); }));
+    f.ui.loadFromUnitButton->click();
+    ASSERT_TRUE(pumpUntil([&] { return f.ui.throttleOnePointButton->isChecked(); }));
     const auto after = framesSince(unit, before);
     ASSERT_EQ(after.size(), 1u) << "only the load request itself";
     EXPECT_EQ(after[0][1], CMD_LOADCONFIG);
-    EXPECT_DOUBLE_EQ(f.ui.nud_Throttle_OPvalue->value(), 0.7);
-    EXPECT_DOUBLE_EQ(f.ui.nud_Throttle_startdead->value(), 43.21);
+    EXPECT_DOUBLE_EQ(f.ui.throttleOnePointValue->value(), 0.7);
+    EXPECT_DOUBLE_EQ(f.ui.throttleStartDeadZone->value(), 43.21);
     EXPECT_EQ(
         std::count(messages.texts.begin(), messages.texts.end(), "Settings successfully loaded from Pedal"),
         1);
@@ -230,40 +230,41 @@ struct EditCase {
 
 TEST_F(MainFormTest, EveryEditorWritesItsFieldAndSendsTheChannel) {
     const EditCase cases[] = {
-        {"start dead zone 0.53", [](MainForm& f) { f.ui.nud_Clutch_startdead->setValue(0.53); }, 0,
+        {"start dead zone 0.53", [](MainForm& f) { f.ui.clutchStartDeadZone->setValue(0.53); }, 0,
          [](Channel& c) { c.DeadZoneMin = 53; }},
         {"start dead zone drops the third decimal",
-         [](MainForm& f) { f.ui.nud_Throttle_startdead->setValue(12.345); }, 2,
+         [](MainForm& f) { f.ui.throttleStartDeadZone->setValue(12.345); }, 2,
          [](Channel& c) { c.DeadZoneMin = 1234; }},
         {"start dead zone beyond 100 is clamped",
-         [](MainForm& f) { f.ui.nud_Clutch_startdead->setValue(150); }, 0,
+         [](MainForm& f) { f.ui.clutchStartDeadZone->setValue(150); }, 0,
          [](Channel& c) { c.DeadZoneMin = 10000; }},
-        {"clutch end dead zone 80", [](MainForm& f) { f.ui.nud_Clutch_enddead->setValue(80); }, 0,
+        {"clutch end dead zone 80", [](MainForm& f) { f.ui.clutchEndDeadZone->setValue(80); }, 0,
          [](Channel& c) { c.DeadZoneMax = 8000; }},
-        {"maximum brake force 80", [](MainForm& f) { f.ui.nud_Break_enddead->setValue(80); }, 1,
+        {"maximum brake force 80", [](MainForm& f) { f.ui.brakeMaxForce->setValue(80); }, 1,
          [](Channel& c) { c.DeadZoneMax = 2000; }},
-        {"output limit 50.7", [](MainForm& f) { f.ui.nud_Break_outputlimit->setValue(50.7); }, 1,
+        {"output limit 50.7", [](MainForm& f) { f.ui.brakeOutputLimit->setValue(50.7); }, 1,
          [](Channel& c) { c.BrakeOutputLimit = 507; }},
         {"output limit beyond the range is clamped",
-         [](MainForm& f) { f.ui.nud_Break_outputlimit->setValue(250); }, 1,
+         [](MainForm& f) { f.ui.brakeOutputLimit->setValue(250); }, 1,
          [](Channel& c) { c.BrakeOutputLimit = 1000; }},
-        {"exponential curve", [](MainForm& f) { f.ui.rb_Clutch_Exponential->setChecked(true); }, 0,
+        {"exponential curve", [](MainForm& f) { f.ui.clutchExponentialButton->setChecked(true); }, 0,
          [](Channel& c) { c.CalcType = Exponential; }},
-        {"exponent -10.0", [](MainForm& f) { f.ui.nup_Clutch_ExpValue->setValue(-10); }, 0,
+        {"exponent -10.0", [](MainForm& f) { f.ui.clutchExponent->setValue(-10); }, 0,
          [](Channel& c) { c.Exponent = 22767; }},
-        {"exponent below -32 is clamped", [](MainForm& f) { f.ui.nup_Clutch_ExpValue->setValue(-40); }, 0,
+        {"exponent below -32 is clamped", [](MainForm& f) { f.ui.clutchExponent->setValue(-40); }, 0,
          [](Channel& c) { c.Exponent = 767; }},
-        {"one-point output 0.7", [](MainForm& f) { f.ui.nud_Break_OPvalue->setValue(0.7); }, 1,
+        {"one-point output 0.7", [](MainForm& f) { f.ui.brakeOnePointValue->setValue(0.7); }, 1,
          [](Channel& c) { c.OnePointValue = 507; }},
-        {"one-point input -12.3", [](MainForm& f) { f.ui.nud_Throttle_OPoffset->setValue(-12.3); }, 2,
+        {"one-point input -12.3", [](MainForm& f) { f.ui.throttleOnePointOffset->setValue(-12.3); }, 2,
          [](Channel& c) { c.OnePointOffset = 377; }},
-        {"multi-point curve", [](MainForm& f) { f.ui.rb_Throttle_MultiPoint->setChecked(true); }, 2,
+        {"multi-point curve", [](MainForm& f) { f.ui.throttleMultiPointButton->setChecked(true); }, 2,
          [](Channel& c) { c.CalcType = MultiPoint; }},
         {"multi-point index 5 shows the fifth point",
-         [](MainForm& f) { f.ui.nud_Throttle_MPindex->setValue(5); }, 2, [](Channel& c) { c.selected = 4; }},
-        {"multi-point value 55.5", [](MainForm& f) { f.ui.nud_Throttle_MPvalue->setValue(55.5); }, 2,
+         [](MainForm& f) { f.ui.throttleMultiPointIndex->setValue(5); }, 2,
+         [](Channel& c) { c.selected = 4; }},
+        {"multi-point value 55.5", [](MainForm& f) { f.ui.throttleMultiPointValue->setValue(55.5); }, 2,
          [](Channel& c) { c.MultiPointArray[4] = 555; }},
-        {"rest position", [](MainForm& f) { f.ui.bt_Break_RestHit->click(); }, 1,
+        {"rest position", [](MainForm& f) { f.ui.brakeRestButton->click(); }, 1,
          [](Channel& c) { c.CalibMin = c.ChannelValue; }},
     };
     MainForm& f = start(1);
@@ -284,7 +285,7 @@ TEST_F(MainFormTest, EveryEditorWritesItsFieldAndSendsTheChannel) {
         std::vector<uint8_t> bytes(sent.back().begin() + 1, sent.back().begin() + 1 + kConfigPayloadSize);
         EXPECT_EQ(bytes, encodeConfig(expected));
     }
-    EXPECT_DOUBLE_EQ(f.ui.nud_Throttle_MPvalue->value(), 55.5);
+    EXPECT_DOUBLE_EQ(f.ui.throttleMultiPointValue->value(), 55.5);
 }
 
 struct TypedCase {
@@ -402,8 +403,8 @@ TEST_F(MainFormTest, LoadingASettingsFileAppliesAndSendsItsValues) {
     QFile::remove(path);
     EXPECT_EQ(dev.brakeChannel.OnePointValue, 507);
     EXPECT_EQ(dev.clutchChannel.DeadZoneMin, 53);
-    EXPECT_TRUE(f.ui.rb_Break_OnePoint->isChecked());
-    EXPECT_DOUBLE_EQ(f.ui.nud_Break_OPvalue->value(), 0.7);
+    EXPECT_TRUE(f.ui.brakeOnePointButton->isChecked());
+    EXPECT_DOUBLE_EQ(f.ui.brakeOnePointValue->value(), 0.7);
     const auto sent = framesSince(unit, before);
     ASSERT_GE(sent.size(), 3u);
     for (int i = 0; i < 3; ++i) {
@@ -450,7 +451,7 @@ TEST_F(MainFormTest, SavingWithoutASuffixWritesAnXmlFile) {
         name->setText(QStringLiteral("pedals"));
         QTest::keyClick(name, Qt::Key_Return);
     });
-    f.ui.bt_SaveFile->click();
+    f.ui.saveFileButton->click();
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("pedals.xml"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pedals"))));
 }
@@ -484,7 +485,7 @@ TEST_F(MainFormTest, TheLoadDialogShowsEveryFileUnderAllFiles) {
         shownAsAll = showWith(filters.value(1), QStringLiteral("pedals"));
         dialog.reject();
     });
-    f.ui.bt_LoadFile->click();
+    f.ui.loadFileButton->click();
     EXPECT_EQ(filters, QStringList({"Config XML (*.xml)", "All files (*)"}));
     EXPECT_EQ(shownAsXml, QStringList({"other.xml"}));
     EXPECT_EQ(shownAsAll.size(), 2);
@@ -501,7 +502,7 @@ TEST_F(MainFormTest, FileDialogsOpenInTheDetailViewShowingEveryColumn) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(1000, ' '));  // shown in bytes, the widest way
     file.close();
-    for (QPushButton* button : {f.ui.bt_LoadFile, f.ui.bt_SaveFile, f.ui.bt_FWUpdate}) {
+    for (QPushButton* button : {f.ui.loadFileButton, f.ui.saveFileButton, f.ui.firmwareUpdateButton}) {
         SCOPED_TRACE(button->objectName().toStdString());
         int columns = 0;
         onFileDialog([&](QFileDialog& dialog) {
@@ -545,17 +546,17 @@ TEST_F(MainFormTest, HotkeyStepsAreClampedAndAStepAtTheEndFiresNothing) {
     MainForm& f = start(1);
     auto& unit = *environment.simulatedUnits[0];
     ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
-    f.ui.nud_Break_outputlimit->setValue(99.5);
+    f.ui.brakeOutputLimit->setValue(99.5);
     ASSERT_EQ(Global::currentDevice->brakeChannel.BrakeOutputLimit, 995);
     size_t before = mark(unit);
-    stepClamped(f.ui.nud_Break_outputlimit, 1);
-    EXPECT_DOUBLE_EQ(f.ui.nud_Break_outputlimit->value(), 100.0);
+    stepClamped(f.ui.brakeOutputLimit, 1);
+    EXPECT_DOUBLE_EQ(f.ui.brakeOutputLimit->value(), 100.0);
     EXPECT_EQ(Global::currentDevice->brakeChannel.BrakeOutputLimit, 1000);
     EXPECT_EQ(framesSince(unit, before).size(), 1u);
     before = mark(unit);
-    stepClamped(f.ui.nud_Break_outputlimit, 1);
+    stepClamped(f.ui.brakeOutputLimit, 1);
     EXPECT_TRUE(framesSince(unit, before).empty());
-    stepClamped(f.ui.nup_Clutch_ExpValue, -0.1);
+    stepClamped(f.ui.clutchExponent, -0.1);
     EXPECT_EQ(Global::currentDevice->clutchChannel.Exponent, 32667);
 }
 
@@ -570,7 +571,7 @@ TEST_F(MainFormTest, ResetToDefaultSendsTheDefaultsAndShowsThem) {
     ASSERT_TRUE(
         pumpUntil([&] { return allConfigured() && Global::currentDevice->brakeChannel.CalibMin == 1000; }));
     const size_t before = mark(unit);
-    f.ui.bt_ResetDefault->click();
+    f.ui.resetButton->click();
     const auto sent = framesSince(unit, before);
     ASSERT_GE(sent.size(), 3u);
     for (int i = 0; i < 3; ++i) {
@@ -582,11 +583,11 @@ TEST_F(MainFormTest, ResetToDefaultSendsTheDefaultsAndShowsThem) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(unit.unitChannel(i).sameSettings(Channel(i)));
     }
-    EXPECT_DOUBLE_EQ(f.ui.nud_Break_enddead->value(), 100.0);
-    EXPECT_DOUBLE_EQ(f.ui.nud_Break_outputlimit->value(), 100.0);
-    EXPECT_TRUE(f.ui.rb_Break_Linear->isChecked());
-    EXPECT_DOUBLE_EQ(f.ui.nud_Break_MPvalue->value(), 10.0);
-    EXPECT_DOUBLE_EQ(f.ui.nud_Break_MPindex->value(), 1.0);
+    EXPECT_DOUBLE_EQ(f.ui.brakeMaxForce->value(), 100.0);
+    EXPECT_DOUBLE_EQ(f.ui.brakeOutputLimit->value(), 100.0);
+    EXPECT_TRUE(f.ui.brakeLinearButton->isChecked());
+    EXPECT_DOUBLE_EQ(f.ui.brakeMultiPointValue->value(), 10.0);
+    EXPECT_DOUBLE_EQ(f.ui.brakeMultiPointIndex->value(), 1.0);
 }
 
 TEST_F(MainFormTest, UnpluggingTheCurrentUnitRemovesItsPageAndShowsAnother) {
@@ -602,23 +603,23 @@ TEST_F(MainFormTest, UnpluggingTheCurrentUnitRemovesItsPageAndShowsAnother) {
     environment.simulatedBackend->unplug(HidEnvironment::simulatedPath(1));
     environment.simulatedUnits[0]->disconnect();
     ASSERT_TRUE(pumpUntil([&] { return Global::deviceList.size() == 1; }));
-    EXPECT_EQ(f.ui.tc_Product->count(), 1);
-    EXPECT_EQ(f.ui.tc_Product->tabText(0), "Korvix #2");
+    EXPECT_EQ(f.ui.unitTabs->count(), 1);
+    EXPECT_EQ(f.ui.unitTabs->tabText(0), "Korvix #2");
     EXPECT_EQ(Global::currentDevice, remaining);
-    EXPECT_DOUBLE_EQ(f.ui.nud_Clutch_startdead->value(), 20.0) << "the editors show the unit now current";
+    EXPECT_DOUBLE_EQ(f.ui.clutchStartDeadZone->value(), 20.0) << "the editors show the unit now current";
 
     environment.simulatedBackend->unplug(HidEnvironment::simulatedPath(2));
     environment.simulatedUnits[1]->disconnect();
     ASSERT_TRUE(pumpUntil([&] { return Global::deviceList.empty(); }));
-    EXPECT_EQ(f.ui.tc_Product->count(), 0);
-    EXPECT_TRUE(f.ui.tc_Family->isHidden());
+    EXPECT_EQ(f.ui.unitTabs->count(), 0);
+    EXPECT_TRUE(f.ui.familyTabs->isHidden());
     EXPECT_EQ(Global::currentDevice, nullptr);
     EXPECT_EQ(Global::oldPageIndex, -1);
 
     environment.plugSimulatedUnit(0);
     environment.backend->processArrivals();
     ASSERT_TRUE(pumpUntil([&] { return Global::deviceList.size() == 1; }));
-    EXPECT_EQ(f.ui.tc_Product->tabText(0), "Korvix #3") << "page numbers keep counting";
+    EXPECT_EQ(f.ui.unitTabs->tabText(0), "Korvix #3") << "page numbers keep counting";
 }
 
 TEST_F(MainFormTest, ClosingStopsEveryUnitWithItsStopReport) {
@@ -712,13 +713,13 @@ TEST_F(HotkeyTest, AtTheLimitNothingIsSentButTheSoundPlays) {
         bind(static_cast<KeyEventType>(i), true, 10000);  // wider than every editor's range
     }
     releaseCtrlF5();
-    EXPECT_DOUBLE_EQ(f.ui.nud_Break_enddead->value(), 100.0);
-    EXPECT_DOUBLE_EQ(f.ui.nud_Break_outputlimit->value(), 100.0);
-    EXPECT_DOUBLE_EQ(f.ui.nup_Throttle_ExpValue->value(), 32.0);
-    EXPECT_DOUBLE_EQ(f.ui.nup_Break_ExpValue->value(), 32.0);
-    EXPECT_DOUBLE_EQ(f.ui.nup_Clutch_ExpValue->value(), 32.0);
-    EXPECT_DOUBLE_EQ(f.ui.nud_Clutch_OPvalue->value(), 49.0);
-    EXPECT_DOUBLE_EQ(f.ui.nud_Clutch_OPoffset->value(), 49.0);
+    EXPECT_DOUBLE_EQ(f.ui.brakeMaxForce->value(), 100.0);
+    EXPECT_DOUBLE_EQ(f.ui.brakeOutputLimit->value(), 100.0);
+    EXPECT_DOUBLE_EQ(f.ui.throttleExponent->value(), 32.0);
+    EXPECT_DOUBLE_EQ(f.ui.brakeExponent->value(), 32.0);
+    EXPECT_DOUBLE_EQ(f.ui.clutchExponent->value(), 32.0);
+    EXPECT_DOUBLE_EQ(f.ui.clutchOnePointValue->value(), 49.0);
+    EXPECT_DOUBLE_EQ(f.ui.clutchOnePointOffset->value(), 49.0);
 
     const int sounds = sounds_;
     const size_t before = mark(unit);
@@ -733,7 +734,7 @@ TEST_F(HotkeyTest, WithoutAUnitTheEditorStepsAndNothingIsSent) {
     bind(EXP_THRL, true, 150);
     releaseCtrlF5();
     EXPECT_EQ(Global::currentDevice, nullptr);
-    EXPECT_DOUBLE_EQ(f.ui.nup_Throttle_ExpValue->value(), 1.5);
+    EXPECT_DOUBLE_EQ(f.ui.throttleExponent->value(), 1.5);
     EXPECT_EQ(sounds_, 1);
     EXPECT_TRUE(std::isnan(keyConfigValue(EXP_THRL, Global::currentDevice.get())));
 }
@@ -755,13 +756,13 @@ TEST_F(HotkeyTest, BindingsComeFromTheStoreAndRestWhileSwitchedOff) {
     size_t before = mark(unit);
     releaseCtrlF5();
     EXPECT_TRUE(framesSince(unit, before).empty());
-    EXPECT_DOUBLE_EQ(f.ui.nud_Break_enddead->value(), 100.0);
+    EXPECT_DOUBLE_EQ(f.ui.brakeMaxForce->value(), 100.0);
 
     f.adjustableParameters().setNotifyActive(true);
     before = mark(unit);
     releaseCtrlF5();
     EXPECT_EQ(framesSince(unit, before).size(), 1u) << "the output limit is at its maximum already";
-    EXPECT_DOUBLE_EQ(f.ui.nud_Break_enddead->value(), 90.0);
+    EXPECT_DOUBLE_EQ(f.ui.brakeMaxForce->value(), 90.0);
     EXPECT_EQ(Global::currentDevice->brakeChannel.DeadZoneMax, 1000);
     EXPECT_EQ(sounds_, 1) << "only the output limit sounds";
 }
@@ -815,7 +816,7 @@ TEST_F(HotkeyTest, ABoundControllerButtonStepsTheEditorOncePerPressFromAnyPadOfI
             EXPECT_EQ(sent[0][1], CMD_SETCONFIG);
             EXPECT_EQ(sent[0][2], kThrottle);
         }
-        EXPECT_DOUBLE_EQ(f.ui.nup_Throttle_ExpValue->value(), step.shown);
+        EXPECT_DOUBLE_EQ(f.ui.throttleExponent->value(), step.shown);
         EXPECT_EQ(Global::currentDevice->throttleChannel.Exponent,
                   32767 + static_cast<int>(step.shown * 1000));
     }
@@ -830,7 +831,7 @@ protected:
     }
 
     OverlayWindow& showOverlay() {
-        form->ui.bt_showactualconfig->click();
+        form->ui.showOverlayButton->click();
         EXPECT_NE(form->overlay(), nullptr);
         return *form->overlay();
     }
@@ -842,7 +843,7 @@ TEST_F(OverlayAndDialogTest, ShowOverlayOpensOneAtATimeAndAFreshOneAfterClosing)
     startWithKeys(0);
     OverlayWindow* first = &showOverlay();
     EXPECT_TRUE(first->isVisible());
-    form->ui.bt_showactualconfig->click();
+    form->ui.showOverlayButton->click();
     EXPECT_EQ(form->overlay(), first);
     EXPECT_EQ(QApplication::topLevelWidgets().count(first), 1);
 
@@ -857,9 +858,9 @@ TEST_F(OverlayAndDialogTest, TheOverlayRepaintsAfterEveryConfigurationSent) {
     ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
     showOverlay();
     const QImage before = overlayPicture();
-    f.ui.nud_Break_enddead->setValue(42.0);
+    f.ui.brakeMaxForce->setValue(42.0);
     EXPECT_GT(visiblyDifferentPixels(overlayPicture(), before), 100);
-    f.ui.nud_Break_enddead->setValue(100.0);
+    f.ui.brakeMaxForce->setValue(100.0);
     EXPECT_EQ(visiblyDifferentPixels(overlayPicture(), before), 0);
 }
 
@@ -870,14 +871,14 @@ TEST_F(OverlayAndDialogTest, TheDialogRestsTheBindingsTakesControllerButtonsAndT
     const QImage threeRows = overlayPicture();
     bind(MAXBRAKEFORCE, false, 100);
 
-    f.ui.bt_keys->click();
+    f.ui.hotkeysButton->click();
     HotkeyDialog* dialog = f.hotkeyDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->isModal());
     EXPECT_FALSE(f.adjustableParameters().notifyActive());
     releaseCtrlF5();
-    EXPECT_DOUBLE_EQ(f.ui.nud_Break_enddead->value(), 100.0);
+    EXPECT_DOUBLE_EQ(f.ui.brakeMaxForce->value(), 100.0);
 
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
@@ -894,7 +895,7 @@ TEST_F(OverlayAndDialogTest, TheDialogRestsTheBindingsTakesControllerButtonsAndT
     EXPECT_TRUE(f.adjustableParameters().notifyActive());
     EXPECT_EQ(f.adjustableParameters().parameter(BRAKEOUTLIMIT).increase, KeyType::button(0x00020ABC, 4));
     releaseCtrlF5();
-    EXPECT_DOUBLE_EQ(f.ui.nud_Break_enddead->value(), 99.0);
+    EXPECT_DOUBLE_EQ(f.ui.brakeMaxForce->value(), 99.0);
     f.controllerButtonPressed(0x00020ABC, 4);  // no dialog to take it
 }
 
@@ -908,7 +909,7 @@ TEST_F(OverlayAndDialogTest, APadPressReachesTheOpenDialogAndAdjustsNothing) {
     const uint32_t pvid = pad->model().productId * 65536u + pad->model().vendorId;
     f.adjustableParameters().setIncreaseKey(EXP_THRL, KeyType::button(pvid, 3));
 
-    f.ui.bt_keys->click();
+    f.ui.hotkeysButton->click();
     HotkeyDialog* dialog = f.hotkeyDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->activateWindow();
@@ -923,7 +924,7 @@ TEST_F(OverlayAndDialogTest, APadPressReachesTheOpenDialogAndAdjustsNothing) {
         return box->text() == captured;
     })) << box->text().toStdString();
     EXPECT_TRUE(framesSince(unit, before).empty());
-    EXPECT_DOUBLE_EQ(f.ui.nup_Throttle_ExpValue->value(), 0.0);
+    EXPECT_DOUBLE_EQ(f.ui.throttleExponent->value(), 0.0);
 }
 
 TEST_F(OverlayAndDialogTest, TheDialogSaysWhyNoKeyIsSeenOnlyWhenNoneIs) {
@@ -931,7 +932,7 @@ TEST_F(OverlayAndDialogTest, TheDialogSaysWhyNoKeyIsSeenOnlyWhenNoneIs) {
         "Keyboard hotkeys are unavailable: there is no X display. Controller buttons still work.";
     MainForm& f = start(
         0, {std::make_unique<UnavailableKeyObserver>(reason), std::make_unique<MemoryPreferencesStore>()});
-    f.ui.bt_keys->click();
+    f.ui.hotkeysButton->click();
     ASSERT_NE(f.hotkeyDialog(), nullptr);
     const QList<QLabel*> notices = f.hotkeyDialog()->findChildren<QLabel*>("keyboardNotice");
     ASSERT_EQ(notices.size(), 1);
@@ -941,7 +942,7 @@ TEST_F(OverlayAndDialogTest, TheDialogSaysWhyNoKeyIsSeenOnlyWhenNoneIs) {
 
     form.reset();
     MainForm& seeing = startWithKeys(0);
-    seeing.ui.bt_keys->click();
+    seeing.ui.hotkeysButton->click();
     EXPECT_TRUE(seeing.hotkeyDialog()->findChildren<QLabel*>("keyboardNotice").isEmpty());
 }
 
@@ -969,7 +970,7 @@ TEST_F(MainFormTest, TheWindowServesArrivingAndLeavingUnitsByItself) {
     environment.simulatedBackend->unplug(HidEnvironment::simulatedPath(1));
     unit->disconnect();
     ASSERT_TRUE(eventsUntil([] { return Global::deviceList.empty(); })) << "the failed unit is dropped";
-    EXPECT_TRUE(f.ui.tc_Family->isHidden());
+    EXPECT_TRUE(f.ui.familyTabs->isHidden());
     EXPECT_TRUE(eventsUntil([&] { return f.ui.dataRateLabel->text() == "Data per second: 0"; }))
         << "with no unit the rate still reads 0";
 }

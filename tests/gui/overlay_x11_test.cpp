@@ -293,10 +293,10 @@ TEST_F(HotkeyLoopTest, AKeyBoundInTheDialogAndReleasedElsewhereChangesTheBrakeAn
                Global::currentDevice->settingsReceived == std::array<bool, 3>{true, true, true};
     }));
     SimulatedUnit& unit = *environment.simulatedUnits[0];
-    ASSERT_DOUBLE_EQ(form->ui.nud_Break_enddead->value(), 100.0);
+    ASSERT_DOUBLE_EQ(form->ui.brakeMaxForce->value(), 100.0);
 
     // Bound in the dialog with the real keyboard.
-    form->ui.bt_keys->click();
+    form->ui.hotkeysButton->click();
     HotkeyDialog* dialog = form->hotkeyDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, kWindowBound));
@@ -309,14 +309,14 @@ TEST_F(HotkeyLoopTest, AKeyBoundInTheDialogAndReleasedElsewhereChangesTheBrakeAn
         captured = settleUntil([&] { return box->text() == "CTRL + F5"; }, 1s);
     }
     ASSERT_TRUE(captured) << box->text().toStdString();
-    EXPECT_DOUBLE_EQ(form->ui.nud_Break_enddead->value(), 100.0) << "a binding acted in the dialog";
+    EXPECT_DOUBLE_EQ(form->ui.brakeMaxForce->value(), 100.0) << "a binding acted in the dialog";
     // The observer holds a release back a moment to tell it from a repeat; a user's click on the
     // button comes later than that, and so must the test's.
     settleUntil([] { return false; }, 300ms);
     dialog->saveButton()->click();
     ASSERT_TRUE(settleUntil([&] { return form->hotkeyDialog() == nullptr; }));
 
-    form->ui.bt_showactualconfig->click();
+    form->ui.showOverlayButton->click();
     OverlayWindow* overlay = form->overlay();
     ASSERT_NE(overlay, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(overlay, kWindowBound));
@@ -341,7 +341,7 @@ TEST_F(HotkeyLoopTest, AKeyBoundInTheDialogAndReleasedElsewhereChangesTheBrakeAn
 
     ASSERT_EQ(unit.unitChannel(1).DeadZoneMax, 0);
     strokeCtrlF5();
-    ASSERT_TRUE(settleUntil([&] { return form->ui.nud_Break_enddead->value() == 99.0; }))
+    ASSERT_TRUE(settleUntil([&] { return form->ui.brakeMaxForce->value() == 99.0; }))
         << "the release did not step the editor";
     EXPECT_TRUE(settleUntil([&] { return unit.unitChannel(1).DeadZoneMax == 100; }))
         << "the unit did not get the report";

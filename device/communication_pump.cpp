@@ -77,6 +77,7 @@ void CommunicationPump::dispatch(HidDevice& dev, const Payload& recvBytes) {
             handleConfig(dev, recvBytes);
             break;
         case CMD_SAVECONFIG:
+            ++dev.storeConfirmations;
             messages_.showMessage("Settings successfully saved to Pedal");
             break;
         case CMD_VALUES:

@@ -64,6 +64,8 @@ public:
     // Which channels' settings the unit has reported; until then the tool holds only defaults
     // and must not send them over the unit's own settings.
     std::array<bool, 3> settingsReceived{};
+    bool identityReceived = false;
+    int storeConfirmations = 0;  // answers to "Save setting to Pedal" so far
     std::vector<uint8_t> firmwareData;
     int32_t firmwareSendPosition = 0;
 

@@ -12,7 +12,14 @@ HidEnvironment HidEnvironment::fromEnvironment() {
         environment.backend = std::make_shared<HidrawBackend>();
         return environment;
     }
-    return simulated(units, environmentNumber("TUNEWELL_SIMULATE_HZ", 1000, 0, 100000));
+    HidEnvironment environment = simulated(units, environmentNumber("TUNEWELL_SIMULATE_HZ", 1000, 0, 100000));
+    const char* keptIn = std::getenv("TUNEWELL_SIMULATE_STATE");
+    for (const auto& unit : environment.simulatedUnits) {
+        if (keptIn && *keptIn) {
+            unit->keepSettingsIn(std::string(keptIn) + "/" + unit->name() + ".settings");
+        }
+    }
+    return environment;
 }
 
 HidEnvironment HidEnvironment::simulated(int units, int valuesPerSecond) {

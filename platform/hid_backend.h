@@ -48,6 +48,7 @@ public:
     virtual int arrivalDescriptor() const = 0;                             // -1 when arrivals are not seen
 
     void addObserver(Observer* observer) { observers_.push_back(observer); }
+    void removeObserver(Observer* observer) { std::erase(observers_, observer); }
     void processArrivals();
 
 protected:

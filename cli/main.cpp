@@ -1,0 +1,14 @@
+#include <QCoreApplication>
+
+#include "hid_environment.h"
+#include "run_registry.h"
+#include "tunewell.h"
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    HidEnvironment environment = HidEnvironment::fromEnvironment();
+    TunewellContext context;
+    context.backend = environment.backend;
+    context.runDirectory = RunRegistry::defaultDirectory();
+    return runTunewell(std::vector<std::string>(argv + 1, argv + argc), context);
+}

@@ -1,0 +1,165 @@
+#include "tunewell.h"
+
+#include <QFile>
+
+#include "communication_pump.h"
+#include "direct_unit_link.h"
+#include "exit_codes.h"
+#include "settings_file.h"
+#include "settings_file_commands.h"
+
+namespace {
+
+using Command = CommandLine::Command;
+
+std::string unitListText(const std::vector<FirmwareIdentity>& units) {
+    std::string text;
+    for (const FirmwareIdentity& unit : units) {
+        text += "\n  " + serialText(unit.serialNumber);
+    }
+    return text;
+}
+
+int listCommand(CommandEnvironment& environment) {
+    const std::vector<FirmwareIdentity> units = environment.link().units();
+    if (units.empty()) {
+        environment.messages.note("No Korvix unit found.");
+        return kExitNoUnit;
+    }
+    int index = 0;
+    for (const FirmwareIdentity& unit : units) {
+        // The firmware information text's lines, serial number first.
+        const std::string info = terminalText(firmwareInfoText(unit));
+        const size_t versionEnd = info.find('\n');
+        const size_t dateEnd = info.rfind('\n');
+        const std::string text = info.substr(dateEnd + 1) + "  " + info.substr(0, versionEnd) + "  " +
+                                 info.substr(versionEnd + 1, dateEnd - versionEnd - 1);
+        std::fprintf(environment.context.out, "%d  %s\n", ++index, text.c_str());
+    }
+    return kExitSuccess;
+}
+
+int getCommand(CommandEnvironment& environment) {
+    int exitCode = kExitSuccess;
+    const auto serial = environment.chooseUnit(exitCode);
+    if (!serial) {
+        return exitCode;
+    }
+    UnitSettings settings{Channel(0), Channel(1), Channel(2)};
+    if (!environment.link().readSettings(*serial, settings)) {
+        return kExitUnitError;
+    }
+    const QString file = QFile::decodeName(QByteArray::fromStdString(environment.line.file));
+    if (!saveKorvixSettings(file, settings[kClutch], settings[kBrake], settings[kThrottle], environment.messages)) {
+        return kExitFileRefused;
+    }
+    return kExitSuccess;
+}
+
+int applyCommand(CommandEnvironment& environment) {
+    const CommandLine& line = environment.line;
+    // The file is checked whole before any unit is asked anything.
+    UnitSettings checked{Channel(0), Channel(1), Channel(2)};
+    if (!environment.loadSettingsFile(line.file, checked, LoadSelection{})) {
+        return kExitFileRefused;
+    }
+    int exitCode = kExitSuccess;
+    const auto serial = environment.chooseUnit(exitCode);
+    if (!serial) {
+        return exitCode;
+    }
+    UnitSettings settings{Channel(0), Channel(1), Channel(2)};
+    if (!environment.link().readSettings(*serial, settings)) {
+        return kExitUnitError;
+    }
+    if (!environment.loadSettingsFile(line.file, settings, line.only)) {
+        return kExitFileRefused;
+    }
+    return environment.link().applySettings(*serial, settings, line.store) ? kExitSuccess : kExitUnitError;
+}
+
+}  // namespace
+
+CommandEnvironment::CommandEnvironment(TunewellContext& context, const CommandLine& line)
+    : context(context),
+      line(line),
+      messages(context.err, context.in),
+      direct_(std::make_unique<DirectUnitLink>(*context.backend, messages)),
+      link_(direct_.get()) {
+    messages.answerYes = line.yes;
+}
+
+CommandEnvironment::~CommandEnvironment() = default;
+
+std::optional<uint32_t> CommandEnvironment::chooseUnit(int& exitCode, bool quiet) {
+    const std::vector<FirmwareIdentity> units = link().units();
+    const auto tell = [&](const std::string& text) {
+        if (!quiet) {
+            messages.note(text);
+        }
+        exitCode = kExitNoUnit;
+        return std::nullopt;
+    };
+    if (units.empty()) {
+        return tell("No Korvix unit found.");
+    }
+    if (line.unitSerial) {
+        const bool found = std::any_of(units.begin(), units.end(),
+                                       [&](const FirmwareIdentity& u) { return u.serialNumber == *line.unitSerial; });
+        if (!found) {
+            return tell("No unit with the serial number " + serialText(*line.unitSerial) + ". The units:" +
+                        unitListText(units));
+        }
+        return line.unitSerial;
+    }
+    if (units.size() > 1) {
+        return tell("Several units are connected; choose one with --unit SN:" + unitListText(units));
+    }
+    return units.front().serialNumber;
+}
+
+bool CommandEnvironment::loadSettingsFile(const std::string& path, UnitSettings& settings,
+                                          const LoadSelection& selection) {
+    // The window's load, with the filter's choice made on the command line; nothing is sent
+    // from here, the caller applies the settings once they are all loaded.
+    SettingsFileCommands files({[](Channel&) {}, [] {}, [&selection] { return selection; }}, messages);
+    const int result = files.loadSettingsFromFile(QFile::decodeName(QByteArray::fromStdString(path)),
+                                                  settings[kClutch], settings[kBrake], settings[kThrottle]);
+    return result == LoadResult::Loaded;
+}
+
+int runTunewell(const std::vector<std::string>& arguments, TunewellContext& context) {
+    const ParsedCommandLine parsed = parseCommandLine(arguments);
+    if (!parsed.commandLine) {
+        std::fprintf(context.err, "tunewell: %s\n", parsed.error.c_str());
+        return kExitUsage;
+    }
+    const CommandLine& line = *parsed.commandLine;
+    switch (line.command) {
+        case Command::Help:
+            std::fputs(helpText().c_str(), context.out);
+            return kExitSuccess;
+        case Command::Version:
+            std::fprintf(context.out, "tunewell %s\n", TUNEWELL_VERSION);
+            return kExitSuccess;
+        default:
+            break;
+    }
+    CommandEnvironment environment(context, line);
+    switch (line.command) {
+        case Command::List:
+            return listCommand(environment);
+        case Command::Get:
+            return getCommand(environment);
+        case Command::Apply:
+            return applyCommand(environment);
+        case Command::Run:
+            return runCommand(environment);
+        case Command::Watch:
+            return watchCommand(environment);
+        case Command::Firmware:
+            return firmwareCommand(environment);
+        default:
+            return kExitUsage;
+    }
+}

@@ -41,7 +41,9 @@ ParsedCommandLine refuse(std::string error) {
 std::string applyOption(CommandLine& line, const std::string& option, const std::string& value) {
     if (option == "--unit") {
         line.unitSerial = parseSerial(value);
-        return line.unitSerial ? "" : "--unit takes a serial number as `tunewell list` shows it, not \"" + value + "\"";
+        return line.unitSerial
+                   ? ""
+                   : "--unit takes a serial number as `tunewell list` shows it, not \"" + value + "\"";
     }
     if (option == "--only") {
         const ParsedLoadItems items = parseLoadItems(value);
@@ -147,14 +149,15 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
     const size_t filesNeeded = spec->second.needsFile ? 1 : 0;
     if (positional.size() != filesNeeded) {
-        return refuse(filesNeeded ? "`tunewell " + arguments[0] + "` takes one file." :
-                                    "`tunewell " + arguments[0] + "` takes no file.");
+        return refuse(filesNeeded ? "`tunewell " + arguments[0] + "` takes one file."
+                                  : "`tunewell " + arguments[0] + "` takes no file.");
     }
     if (filesNeeded) {
         line.file = positional[0];
     }
     if (line.command == Command::Run && line.commandArguments.empty()) {
-        return refuse("`tunewell run` needs a command after \"--\": tunewell run FILE.xml -- COMMAND [ARGS...]");
+        return refuse(
+            "`tunewell run` needs a command after \"--\": tunewell run FILE.xml -- COMMAND [ARGS...]");
     }
     if (line.command != Command::Run && !line.commandArguments.empty()) {
         return refuse("Only `tunewell run` takes a command after \"--\".");
@@ -193,7 +196,8 @@ Options:
   --unit SN      the unit with this serial number (as `tunewell list` shows it); needed when
                  there are several units
   --only ITEMS   comma-separated choices of the "Load config filter" dialog; default all:
-                 )" + items + R"(
+                 )" +
+           items + R"(
   --help         this text
   --version      tunewell's version
 

@@ -22,7 +22,8 @@ std::vector<FirmwareIdentity> DirectUnitLink::units() {
 std::shared_ptr<HidDevice> DirectUnitLink::unit(uint32_t serial) {
     released_ = false;
     const auto matches = [serial](const auto& unit) {
-        return unit->serialNumber == serial && unit->identityReceived && settingsComplete(*unit) && !unit->hasError;
+        return unit->serialNumber == serial && unit->identityReceived && settingsComplete(*unit) &&
+               !unit->hasError;
     };
     auto open = std::find_if(Global::deviceList.begin(), Global::deviceList.end(), matches);
     if (open != Global::deviceList.end()) {

@@ -37,8 +37,8 @@ public:
         std::fprintf(stream_, "%s[%s%s] %3d%%  %zu/%zu blocks  %.1f KiB/s  %ld:%02ld left%s",
                      interactive_ ? "\r" : "", std::string(static_cast<size_t>(filled), '#').c_str(),
                      std::string(static_cast<size_t>(kBarWidth - filled), '-').c_str(), barValue / 10,
-                     (sent + kFirmwareBlockSize - 1) / kFirmwareBlockSize, blocks, bytesPerSecond / 1024, left / 60,
-                     left % 60, interactive_ ? "" : "\n");
+                     (sent + kFirmwareBlockSize - 1) / kFirmwareBlockSize, blocks, bytesPerSecond / 1024,
+                     left / 60, left % 60, interactive_ ? "" : "\n");
         std::fflush(stream_);
         drawn_ = true;
     }
@@ -66,15 +66,11 @@ private:
 
 int firmwareCommand(CommandEnvironment& environment) {
     int exitCode = kExitSuccess;
-    const auto serial = environment.chooseUnit(exitCode);
-    if (!serial) {
+    const std::shared_ptr<HidDevice> unit = environment.openChosenUnit(exitCode);
+    if (!unit) {
         return exitCode;
     }
     DirectUnitLink& link = environment.directLink();
-    const std::shared_ptr<HidDevice> unit = link.unit(*serial);
-    if (!unit) {
-        return kExitUnitError;
-    }
     UnitSession& session = link.session();
     TerminalMessages& messages = environment.messages;
     FirmwareTransfer transfer(messages);

@@ -17,9 +17,7 @@ namespace {
 class ProfileSwitch {
 public:
     ProfileSwitch(CommandEnvironment& environment, uint32_t serial)
-        : environment_(environment),
-          serial_(serial),
-          registry_(environment.context.runDirectory, serial) {}
+        : environment_(environment), serial_(serial), registry_(environment.context.runDirectory, serial) {}
 
     // Keeps what the unit has now (or what the first active run found) and applies the profile.
     bool begin() {
@@ -31,8 +29,8 @@ public:
             registry_.clear();
             UnitSettings found{Channel(0), Channel(1), Channel(2)};
             if (!environment_.link().readSettings(serial_, found) ||
-                !saveKorvixSettings(registry_.originalSettingsPath(), found[kClutch], found[kBrake], found[kThrottle],
-                                    environment_.messages)) {
+                !saveKorvixSettings(registry_.originalSettingsPath(), found[kClutch], found[kBrake],
+                                    found[kThrottle], environment_.messages)) {
                 registry_.unlock();
                 return false;
             }
@@ -44,7 +42,8 @@ public:
     }
 
     bool applyProfile() {
-        return applyFile(QFile::decodeName(QByteArray::fromStdString(environment_.line.file)), environment_.line.only);
+        return applyFile(QFile::decodeName(QByteArray::fromStdString(environment_.line.file)),
+                         environment_.line.only);
     }
 
     // Puts back what the first active run found; the last run to end forgets it.
@@ -70,7 +69,9 @@ private:
                environment_.link().applySettings(serial_, settings, false);
     }
 
-    void warn(const std::string& text) { environment_.messages.note(text + "; the command runs all the same."); }
+    void warn(const std::string& text) {
+        environment_.messages.note(text + "; the command runs all the same.");
+    }
 
     CommandEnvironment& environment_;
     const uint32_t serial_;

@@ -37,7 +37,8 @@ bool RunRegistry::lock() {
         !QFile::setPermissions(directory_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         return false;
     }
-    const QByteArray path = QFile::encodeName(directory_ + QLatin1Char('/') + baseName_ + QStringLiteral(".lock"));
+    const QByteArray path =
+        QFile::encodeName(directory_ + QLatin1Char('/') + baseName_ + QStringLiteral(".lock"));
     lockFd_ = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd_ < 0) {
         return false;

@@ -13,7 +13,8 @@ int signalWriteEnd = -1;
 void onSignal(int signal, siginfo_t* info, void*) {
     const int savedErrno = errno;
     const bool fromTerminal = info == nullptr || info->si_code == SI_KERNEL;
-    const unsigned char bytes[2] = {static_cast<unsigned char>(signal), static_cast<unsigned char>(fromTerminal)};
+    const unsigned char bytes[2] = {static_cast<unsigned char>(signal),
+                                    static_cast<unsigned char>(fromTerminal)};
     [[maybe_unused]] const ssize_t written = write(signalWriteEnd, bytes, sizeof bytes);
     errno = savedErrno;
 }

@@ -2,7 +2,8 @@
 
 #include <unistd.h>
 
-TerminalMessages::TerminalMessages(std::FILE* errors, std::FILE* answers) : errors_(errors), answers_(answers) {}
+TerminalMessages::TerminalMessages(std::FILE* errors, std::FILE* answers)
+    : errors_(errors), answers_(answers) {}
 
 std::string terminalText(const std::string& text) {
     std::string plain;

@@ -39,18 +39,26 @@ int listCommand(CommandEnvironment& environment) {
     return kExitSuccess;
 }
 
-int getCommand(CommandEnvironment& environment) {
+// The chosen unit's settings; another exit code than success when there are none.
+int readChosenSettings(CommandEnvironment& environment, uint32_t& serial, UnitSettings& settings) {
     int exitCode = kExitSuccess;
-    const auto serial = environment.chooseUnit(exitCode);
-    if (!serial) {
+    const auto chosen = environment.chooseUnit(exitCode);
+    if (!chosen) {
         return exitCode;
     }
+    serial = *chosen;
+    return environment.link().readSettings(serial, settings) ? kExitSuccess : kExitUnitError;
+}
+
+int getCommand(CommandEnvironment& environment) {
+    uint32_t serial = 0;
     UnitSettings settings{Channel(0), Channel(1), Channel(2)};
-    if (!environment.link().readSettings(*serial, settings)) {
-        return kExitUnitError;
+    if (const int exitCode = readChosenSettings(environment, serial, settings); exitCode != kExitSuccess) {
+        return exitCode;
     }
     const QString file = QFile::decodeName(QByteArray::fromStdString(environment.line.file));
-    if (!saveKorvixSettings(file, settings[kClutch], settings[kBrake], settings[kThrottle], environment.messages)) {
+    if (!saveKorvixSettings(file, settings[kClutch], settings[kBrake], settings[kThrottle],
+                            environment.messages)) {
         return kExitFileRefused;
     }
     return kExitSuccess;
@@ -63,19 +71,15 @@ int applyCommand(CommandEnvironment& environment) {
     if (!environment.loadSettingsFile(line.file, checked, LoadSelection{})) {
         return kExitFileRefused;
     }
-    int exitCode = kExitSuccess;
-    const auto serial = environment.chooseUnit(exitCode);
-    if (!serial) {
-        return exitCode;
-    }
+    uint32_t serial = 0;
     UnitSettings settings{Channel(0), Channel(1), Channel(2)};
-    if (!environment.link().readSettings(*serial, settings)) {
-        return kExitUnitError;
+    if (const int exitCode = readChosenSettings(environment, serial, settings); exitCode != kExitSuccess) {
+        return exitCode;
     }
     if (!environment.loadSettingsFile(line.file, settings, line.only)) {
         return kExitFileRefused;
     }
-    return environment.link().applySettings(*serial, settings, line.store) ? kExitSuccess : kExitUnitError;
+    return environment.link().applySettings(serial, settings, line.store) ? kExitSuccess : kExitUnitError;
 }
 
 }  // namespace
@@ -91,12 +95,10 @@ CommandEnvironment::CommandEnvironment(TunewellContext& context, const CommandLi
 
 CommandEnvironment::~CommandEnvironment() = default;
 
-std::optional<uint32_t> CommandEnvironment::chooseUnit(int& exitCode, bool quiet) {
+std::optional<uint32_t> CommandEnvironment::chooseUnit(int& exitCode) {
     const std::vector<FirmwareIdentity> units = link().units();
     const auto tell = [&](const std::string& text) {
-        if (!quiet) {
-            messages.note(text);
-        }
+        messages.note(text);
         exitCode = kExitNoUnit;
         return std::nullopt;
     };
@@ -104,11 +106,12 @@ std::optional<uint32_t> CommandEnvironment::chooseUnit(int& exitCode, bool quiet
         return tell("No Korvix unit found.");
     }
     if (line.unitSerial) {
-        const bool found = std::any_of(units.begin(), units.end(),
-                                       [&](const FirmwareIdentity& u) { return u.serialNumber == *line.unitSerial; });
+        const bool found = std::any_of(units.begin(), units.end(), [&](const FirmwareIdentity& u) {
+            return u.serialNumber == *line.unitSerial;
+        });
         if (!found) {
-            return tell("No unit with the serial number " + serialText(*line.unitSerial) + ". The units:" +
-                        unitListText(units));
+            return tell("No unit with the serial number " + serialText(*line.unitSerial) +
+                        ". The units:" + unitListText(units));
         }
         return line.unitSerial;
     }
@@ -116,6 +119,18 @@ std::optional<uint32_t> CommandEnvironment::chooseUnit(int& exitCode, bool quiet
         return tell("Several units are connected; choose one with --unit SN:" + unitListText(units));
     }
     return units.front().serialNumber;
+}
+
+std::shared_ptr<HidDevice> CommandEnvironment::openChosenUnit(int& exitCode) {
+    const auto serial = chooseUnit(exitCode);
+    if (!serial) {
+        return nullptr;
+    }
+    auto unit = direct_->unit(*serial);
+    if (!unit) {
+        exitCode = kExitUnitError;
+    }
+    return unit;
 }
 
 bool CommandEnvironment::loadSettingsFile(const std::string& path, UnitSettings& settings,

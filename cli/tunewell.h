@@ -38,7 +38,11 @@ public:
 
     // The unit the command acts on: the one asked for with --unit, or the only one. Otherwise
     // tells why not and returns nullopt with `exitCode` set.
-    std::optional<uint32_t> chooseUnit(int& exitCode, bool quiet = false);
+    std::optional<uint32_t> chooseUnit(int& exitCode);
+
+    // The chosen unit, opened here whatever link the settings commands use: watching and firmware
+    // updates need the unit itself. nullptr with `exitCode` set when there is none.
+    std::shared_ptr<HidDevice> openChosenUnit(int& exitCode);
 
     // Loads the file's settings, those --only takes, over `settings`; false (the file's message
     // told) when the file was refused.

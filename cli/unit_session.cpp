@@ -21,11 +21,14 @@ UnitSession::UnitSession(HidBackend& backend, MessageSink& messages)
     HidDevice::clearStopSignal();
     // Nothing shows the readings: the I/O threads may gather them longer between reads.
     HidDevice::setReadingsWatched(false);
-    serviceNotifier_ = std::make_unique<QSocketNotifier>(HidDevice::serviceDescriptor(), QSocketNotifier::Read);
+    serviceNotifier_ =
+        std::make_unique<QSocketNotifier>(HidDevice::serviceDescriptor(), QSocketNotifier::Read);
     QObject::connect(serviceNotifier_.get(), &QSocketNotifier::activated, [this] { pumpOnce(); });
     if (backend_.arrivalDescriptor() >= 0) {
-        arrivalNotifier_ = std::make_unique<QSocketNotifier>(backend_.arrivalDescriptor(), QSocketNotifier::Read);
-        QObject::connect(arrivalNotifier_.get(), &QSocketNotifier::activated, [this] { backend_.processArrivals(); });
+        arrivalNotifier_ =
+            std::make_unique<QSocketNotifier>(backend_.arrivalDescriptor(), QSocketNotifier::Read);
+        QObject::connect(arrivalNotifier_.get(), &QSocketNotifier::activated,
+                         [this] { backend_.processArrivals(); });
     }
     backend_.addObserver(&pump_);
 }
@@ -41,13 +44,16 @@ HidDevice::List UnitSession::openUnits() {
     pump_.findNewDevice();
     waitUntil(
         [] {
-            return std::all_of(Global::deviceList.begin(), Global::deviceList.end(),
-                               [](const auto& unit) { return unit->identityReceived && settingsComplete(*unit); });
+            return std::all_of(Global::deviceList.begin(), Global::deviceList.end(), [](const auto& unit) {
+                return unit->identityReceived && settingsComplete(*unit);
+            });
         },
         kAnswerBound);
     HidDevice::List answered;
     std::copy_if(Global::deviceList.begin(), Global::deviceList.end(), std::back_inserter(answered),
-                 [](const auto& unit) { return unit->identityReceived && settingsComplete(*unit) && !unit->hasError; });
+                 [](const auto& unit) {
+                     return unit->identityReceived && settingsComplete(*unit) && !unit->hasError;
+                 });
     return answered;
 }
 

@@ -38,15 +38,11 @@ std::string sampleLine(const HidDevice& unit, double seconds, bool json) {
 
 int watchCommand(CommandEnvironment& environment) {
     int exitCode = kExitSuccess;
-    const auto serial = environment.chooseUnit(exitCode);
-    if (!serial) {
+    const std::shared_ptr<HidDevice> unit = environment.openChosenUnit(exitCode);
+    if (!unit) {
         return exitCode;
     }
     DirectUnitLink& link = environment.directLink();
-    const std::shared_ptr<HidDevice> unit = link.unit(*serial);
-    if (!unit) {
-        return kExitUnitError;
-    }
     HidDevice::setReadingsWatched(true);
     UnitSession& session = link.session();
     bool stopped = false;
@@ -74,7 +70,7 @@ int watchCommand(CommandEnvironment& environment) {
         session.waitUntil([&] { return stopped || gone(); }, std::chrono::hours(1));
     }
     if (!stopped) {
-        environment.messages.note("The unit " + serialText(*serial) + " went away.");
+        environment.messages.note("The unit " + serialText(unit->serialNumber) + " went away.");
         return kExitUnitError;
     }
     return kExitSuccess;

@@ -21,7 +21,8 @@ const LoadItem kLoadItems[] = {
     {"brake", "maximum-brake-force", [](LoadSelection& s) -> bool& { return s.brake.loadEndDeadZone; }},
     {"brake", "brake-output-limit", [](LoadSelection& s) -> bool& { return s.brake.loadOutputLimit; }},
     {"brake", "adjusment", [](LoadSelection& s) -> bool& { return s.brake.loadCurve; }},
-    {"throttle", "startpoint-deadzone", [](LoadSelection& s) -> bool& { return s.throttle.loadStartDeadZone; }},
+    {"throttle", "startpoint-deadzone",
+     [](LoadSelection& s) -> bool& { return s.throttle.loadStartDeadZone; }},
     {"throttle", "endpoint-deadzone", [](LoadSelection& s) -> bool& { return s.throttle.loadEndDeadZone; }},
     {"throttle", "adjusment", [](LoadSelection& s) -> bool& { return s.throttle.loadCurve; }},
 };

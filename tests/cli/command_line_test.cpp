@@ -40,8 +40,8 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstand) {
 
 TEST(CommandLine, TakesOptionsBeforeAndAfterTheFileAndLeavesTheCommandAlone) {
     const ParsedCommandLine parsed =
-        parseCommandLine({"run", "gt.xml", "--unit=1a2", "--only", "brake.maximum-brake-force, Throttle", "--",
-                          "game", "--unit", "--help"});
+        parseCommandLine({"run", "gt.xml", "--unit=1a2", "--only", "brake.maximum-brake-force, Throttle",
+                          "--", "game", "--unit", "--help"});
     ASSERT_TRUE(parsed.commandLine) << parsed.error;
     const CommandLine& line = *parsed.commandLine;
     EXPECT_EQ(line.command, CommandLine::Command::Run);

@@ -34,7 +34,8 @@ protected:
         environment.insert(QStringLiteral("TUNEWELL_SIMULATE_TRACE"), path("trace"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
         environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(TUNEWELL_PROGRAM)).path() +
-                                                       QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+                                                       QLatin1Char(':') +
+                                                       environment.value(QStringLiteral("PATH")));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(dir.path());
         QDir(dir.path()).mkdir(QStringLiteral("runtime"));

@@ -231,9 +231,11 @@ TEST_F(Tunewell, ApplyOnlyTakesTheNamedChoicesOfTheLoadFilter) {
         SCOPED_TRACE(c.only);
         setUnitSettings(defaults);
         ASSERT_EQ(run({"apply", "--only", c.only, path("custom.xml")}).exitCode, kExitSuccess);
-        EXPECT_EQ(unit().unitChannel(kClutch).DeadZoneMin, (c.clutchStart ? custom : defaults)[0].DeadZoneMin);
+        EXPECT_EQ(unit().unitChannel(kClutch).DeadZoneMin,
+                  (c.clutchStart ? custom : defaults)[0].DeadZoneMin);
         EXPECT_EQ(unit().unitChannel(kClutch).DeadZoneMax, defaults[0].DeadZoneMax);
-        EXPECT_EQ(unit().unitChannel(kBrake).DeadZoneMax, (c.brakeMaxForce ? custom : defaults)[1].DeadZoneMax);
+        EXPECT_EQ(unit().unitChannel(kBrake).DeadZoneMax,
+                  (c.brakeMaxForce ? custom : defaults)[1].DeadZoneMax);
         EXPECT_EQ(unit().unitChannel(kBrake).BrakeOutputLimit,
                   (c.brakeLimit ? custom : defaults)[1].BrakeOutputLimit);
         EXPECT_EQ(unit().unitChannel(kThrottle).CalcType, (c.throttleCurve ? custom : defaults)[2].CalcType);
@@ -253,24 +255,45 @@ TEST_F(Tunewell, BadInputIsRefusedBeforeAnythingIsSent) {
     oversized.append(QByteArray(static_cast<int>(kMaxSettingsFileSize), ' '));
     oversized.append("</QuorvaneConfig>");
     const BadInputCase cases[] = {
-        {"malformed number", {"apply", "FILE"},
+        {"malformed number",
+         {"apply", "FILE"},
          "<QuorvaneConfig version=\"1.1\" model=\"korvix\"><Clutch><DeadZoneMin>12a</DeadZoneMin></Clutch>"
          "</QuorvaneConfig>",
-         kExitFileRefused, ""},
-        {"unclosed element", {"apply", "FILE"}, "<QuorvaneConfig version=\"1.1\" model=\"korvix\"><Clutch>",
-         kExitFileRefused, ""},
+         kExitFileRefused,
+         ""},
+        {"unclosed element",
+         {"apply", "FILE"},
+         "<QuorvaneConfig version=\"1.1\" model=\"korvix\"><Clutch>",
+         kExitFileRefused,
+         ""},
         {"oversized", {"apply", "FILE"}, oversized, kExitFileRefused, ""},
-        {"other root", {"apply", "FILE"}, "<Settings/>", kExitFileRefused, "not a settings file of this unit"},
-        {"other model", {"apply", "FILE"}, "<QuorvaneConfig version=\"1.1\" model=\"other\"/>", kExitFileRefused,
+        {"other root",
+         {"apply", "FILE"},
+         "<Settings/>",
+         kExitFileRefused,
+         "not a settings file of this unit"},
+        {"other model",
+         {"apply", "FILE"},
+         "<QuorvaneConfig version=\"1.1\" model=\"other\"/>",
+         kExitFileRefused,
          "written for another model"},
         {"missing file", {"apply", "MISSING"}, "", kExitFileRefused, ""},
         {"a folder", {"apply", "FOLDER"}, "", kExitFileRefused, ""},
         {"unknown --only item", {"apply", "--only", "brake.colour", "FILE"}, "", kExitUsage, "unknown item"},
-        {"run with unknown --only item", {"run", "--only", "x", "FILE", "--", "true"}, "", kExitUsage,
+        {"run with unknown --only item",
+         {"run", "--only", "x", "FILE", "--", "true"},
+         "",
+         kExitUsage,
          "unknown item"},
-        {"firmware too short", {"firmware", "--yes", "FILE"}, QByteArray(100, 'x'), kExitFileRefused,
+        {"firmware too short",
+         {"firmware", "--yes", "FILE"},
+         QByteArray(100, 'x'),
+         kExitFileRefused,
          "Not valid Firmware file, error code: 5"},
-        {"firmware without header", {"firmware", "--yes", "FILE"}, QByteArray(4096, 'x'), kExitFileRefused,
+        {"firmware without header",
+         {"firmware", "--yes", "FILE"},
+         QByteArray(4096, 'x'),
+         kExitFileRefused,
          "Not valid Firmware file, error code: 1"},
         {"get into a missing folder", {"get", "NOFOLDER"}, "", kExitFileRefused, "XML error"},
     };
@@ -283,9 +306,9 @@ TEST_F(Tunewell, BadInputIsRefusedBeforeAnythingIsSent) {
         }
         std::vector<std::string> arguments;
         for (const std::string& a : c.arguments) {
-            arguments.push_back(a == "FILE"      ? path("input")
-                                : a == "MISSING" ? path("missing.xml")
-                                : a == "FOLDER"  ? dir.path().toStdString()
+            arguments.push_back(a == "FILE"       ? path("input")
+                                : a == "MISSING"  ? path("missing.xml")
+                                : a == "FOLDER"   ? dir.path().toStdString()
                                 : a == "NOFOLDER" ? path("no/such/folder/got.xml")
                                                   : a);
         }
@@ -313,8 +336,14 @@ TEST_F(Tunewell, ExitCodesSayWhatWentWrong) {
         {1, {"list", "--json"}, kExitUsage, "has no option --json"},
         {0, {"list"}, kExitNoUnit, "No Korvix unit found."},
         {0, {"get", "GOT"}, kExitNoUnit, "No Korvix unit found."},
-        {2, {"get", "GOT"}, kExitNoUnit, "Several units are connected; choose one with --unit SN:\n  01A2\n  01A3"},
-        {2, {"get", "--unit", "1a9", "GOT"}, kExitNoUnit, "No unit with the serial number 01A9. The units:\n  01A2"},
+        {2,
+         {"get", "GOT"},
+         kExitNoUnit,
+         "Several units are connected; choose one with --unit SN:\n  01A2\n  01A3"},
+        {2,
+         {"get", "--unit", "1a9", "GOT"},
+         kExitNoUnit,
+         "No unit with the serial number 01A9. The units:\n  01A2"},
         {2, {"get", "--unit", "01a3", "GOT"}, kExitSuccess, ""},
         {1, {"watch", "--rate", "5000"}, kExitUsage, "--rate"},
     };
@@ -383,7 +412,8 @@ TEST_F(Tunewell, WatchPrintsOneJsonObjectPerSampleUntilInterrupted) {
         const QJsonObject sample = QJsonDocument::fromJson(line).object();
         for (const char* pedal : {"clutch", "brake", "throttle"}) {
             const QJsonObject readings = sample.value(QLatin1String(pedal)).toObject();
-            EXPECT_TRUE(readings.contains(QLatin1String("raw")) && readings.contains(QLatin1String("calibrated")) &&
+            EXPECT_TRUE(readings.contains(QLatin1String("raw")) &&
+                        readings.contains(QLatin1String("calibrated")) &&
                         readings.contains(QLatin1String("output")))
                 << line.toStdString();
         }
@@ -403,7 +433,8 @@ TEST_F(Tunewell, WatchEndsWithAUnitErrorWhenTheUnitGoes) {
 
 TEST_F(Tunewell, FirmwareSendsTheValidatedImageWithATerminalProgressBar) {
     const std::vector<uint8_t> file = firmware_image::validFile(4096);
-    writeFile("firmware.bin", QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size())));
+    writeFile("firmware.bin",
+              QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size())));
     const Outcome outcome = run({"firmware", "--yes", path("firmware.bin")});
     EXPECT_EQ(outcome.exitCode, kExitSuccess) << outcome.err;
     EXPECT_TRUE(unit().firmwareComplete());
@@ -415,7 +446,8 @@ TEST_F(Tunewell, FirmwareSendsTheValidatedImageWithATerminalProgressBar) {
 
 TEST_F(Tunewell, FirmwareAsksAndWithoutATerminalGoesNoFurther) {
     const std::vector<uint8_t> file = firmware_image::validFile(4096);
-    writeFile("firmware.bin", QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size())));
+    writeFile("firmware.bin",
+              QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size())));
     const Outcome outcome = run({"firmware", path("firmware.bin")});
     EXPECT_EQ(outcome.exitCode, kExitCancelled);
     EXPECT_NE(outcome.err.find("give --yes"), std::string::npos) << outcome.err;
@@ -424,7 +456,8 @@ TEST_F(Tunewell, FirmwareAsksAndWithoutATerminalGoesNoFurther) {
 
 TEST_F(Tunewell, CtrlCCancelsTheFirmwareTransferAsTheWindowsCancelDoes) {
     const std::vector<uint8_t> file = firmware_image::validFile(256 * 1024);
-    writeFile("firmware.bin", QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size())));
+    writeFile("firmware.bin",
+              QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size())));
     context.commandStarted = [&] {
         ASSERT_TRUE(processEventsUntil([&] { return changingFrames().size() > 20; }));
         kill(getpid(), SIGINT);
@@ -432,7 +465,8 @@ TEST_F(Tunewell, CtrlCCancelsTheFirmwareTransferAsTheWindowsCancelDoes) {
     const Outcome outcome = run({"firmware", "--yes", path("firmware.bin")});
     EXPECT_EQ(outcome.exitCode, kExitCancelled) << outcome.err;
     const auto frames = unit().receivedFrames();
-    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const HidFrame& f) { return f[1] == CMD_UPDATECANCEL; }));
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
+                            [](const HidFrame& f) { return f[1] == CMD_UPDATECANCEL; }));
     EXPECT_FALSE(unit().firmwareComplete());
     EXPECT_NE(outcome.err.find("Firmware update cancelled."), std::string::npos);
 }

@@ -176,7 +176,8 @@ Applies, saves and switches the settings of a Korvix pedal unit without the wind
 
 Commands:
   list                        the units found: index, serial number, firmware version, build date
-  get [--unit SN] FILE.xml    saves the unit's settings to FILE.xml, as "Save settings to file" does
+  get [--unit SN] FILE.xml    saves the unit's settings to FILE.xml (- for standard output), as
+                              "Save settings to file" does
   apply [--unit SN] [--only ITEMS] [--store] FILE.xml
                               sends the file's settings to the unit; --store also keeps them in
                               the unit, as "Save setting to Pedal" does

@@ -1,6 +1,7 @@
 #include "tunewell.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "communication_pump.h"
 #include "direct_unit_link.h"
@@ -56,10 +57,20 @@ int getCommand(CommandEnvironment& environment) {
     if (const int exitCode = readChosenSettings(environment, serial, settings); exitCode != kExitSuccess) {
         return exitCode;
     }
-    const QString file = QFile::decodeName(QByteArray::fromStdString(environment.line.file));
+    // "-" is standard output; the file is still written whole first, as the window writes it.
+    const bool toOutput = environment.line.file == "-";
+    QTemporaryDir scratch;
+    const QString file = toOutput ? scratch.filePath(QStringLiteral("settings.xml"))
+                                  : QFile::decodeName(QByteArray::fromStdString(environment.line.file));
     if (!saveKorvixSettings(file, settings[kClutch], settings[kBrake], settings[kThrottle],
                             environment.messages)) {
         return kExitFileRefused;
+    }
+    if (toOutput) {
+        QFile saved(file);
+        const QByteArray bytes = saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), environment.context.out);
+        std::fflush(environment.context.out);
     }
     return kExitSuccess;
 }

@@ -178,6 +178,7 @@ TEST_F(Tunewell, GetWritesWhatSaveSettingsToFileWritesAndChangesNothing) {
     }
     saveSettings("window.xml", reported);
     EXPECT_EQ(fileBytes(qpath("got.xml")), fileBytes(qpath("window.xml")));
+    EXPECT_EQ(QByteArray::fromStdString(run({"get", "-"}).out), fileBytes(qpath("window.xml")));
     EXPECT_TRUE(changingFrames().empty());
 }
 

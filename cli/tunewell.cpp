@@ -100,6 +100,7 @@ CommandEnvironment::CommandEnvironment(TunewellContext& context, const CommandLi
       line(line),
       messages(context.err, context.in),
       direct_(std::make_unique<DirectUnitLink>(*context.backend, messages)),
+      // The one place that decides who holds the units: while the window runs, its link goes here.
       link_(direct_.get()) {
     messages.answerYes = line.yes;
 }

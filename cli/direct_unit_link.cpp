@@ -1,6 +1,7 @@
 #include "direct_unit_link.h"
 
 #include <QTimer>
+#include <algorithm>
 
 #include "command_line.h"
 #include "global.h"

@@ -13,7 +13,7 @@
 #include "controller_buttons.h"
 #include "evdev_controller_backend.h"
 #include "recording_controller_observer.h"
-#include "uinput_device.h"
+#include "test_input_devices.h"
 #include "unique_fd.h"
 #include "wait_until.h"
 
@@ -21,40 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Press = RecordingControllerObserver::Press;
-
-constexpr uint16_t kPadVendor = 0x045E, kPadProduct = 0x028E;
-constexpr uint16_t kWheelVendor = 0x046D, kWheelProduct = 0xC24F;
-
-UinputDevice::Description pad() {
-    return {"Test Pad",
-            kPadVendor,
-            kPadProduct,
-            {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_START, BTN_SELECT},
-            {ABS_X, ABS_Y, ABS_RX, ABS_RY},
-            {}};
-}
-
-UinputDevice::Description wheel() {
-    return {"Test Wheel",
-            kWheelVendor,
-            kWheelProduct,
-            {BTN_TRIGGER_HAPPY1, BTN_TRIGGER_HAPPY2, BTN_TRIGGER_HAPPY3, BTN_TRIGGER_HAPPY4},
-            {ABS_WHEEL, ABS_GAS, ABS_BRAKE},
-            {}};
-}
-
-UinputDevice::Description keyboard() {
-    return {"Test Keyboard",
-            0x1234,
-            0x0001,
-            {KEY_ESC, KEY_A, KEY_B, KEY_Z, KEY_ENTER, KEY_LEFTCTRL, KEY_F5, KEY_SPACE},
-            {},
-            {}};
-}
-
-UinputDevice::Description mouse() {
-    return {"Test Mouse", 0x1234, 0x0002, {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE}, {}, {REL_X, REL_Y, REL_WHEEL}};
-}
+using namespace test_input_devices;
 
 uint32_t devPvidOf(uint16_t vendor, uint16_t product) {
     return uint32_t{product} * 65536u + vendor;

@@ -6,7 +6,9 @@
 #   guest_runner.sh CACHE_DIR PLAN_FILE
 #
 # CACHE_DIR keeps the downloaded packages, the unpacked kernel and the initramfs between runs.
-# PLAN_FILE has one test a line: NAME USER TIMEOUT_SECONDS COMMAND... (USER is root or nobody).
+# PLAN_FILE has one test a line: NAME USER TIMEOUT_SECONDS UNIT COMMAND..., where USER is the
+# account it runs as (root or nobody) and UNIT a program that keeps a simulated unit plugged in
+# meanwhile, or "-"; tests/kernel/CMakeLists.txt writes it (add_guest_test).
 # Every step is bounded; anything that keeps the guest from running fails with a message.
 set -euo pipefail
 

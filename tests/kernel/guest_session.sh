@@ -32,8 +32,19 @@ udevadm settle --timeout=20 || echo "tunewell-guest: udev did not settle"
 
 echo "tunewell-guest: ready"
 failed=0
-while read -r name user bound command; do
+while read -r name user bound unit command; do
     [[ -z $name || $name == \#* ]] && continue
+    unit_pid=""
+    if [[ $unit != - ]]; then
+        # The unit stays plugged in, by root, for the length of the test.
+        "$unit" >/tmp/unit.log 2>&1 &
+        unit_pid=$!
+        for _ in $(seq 100); do
+            grep -q "plugged in" /tmp/unit.log && break
+            sleep 0.1
+        done
+        udevadm settle --timeout=10
+    fi
     as=()
     if [[ $user != root ]]; then
         as=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
@@ -43,6 +54,10 @@ while read -r name user bound command; do
     env -i PATH="$PATH" HOME=/tmp XDG_RUNTIME_DIR=/tmp QT_QPA_PLATFORM=offscreen \
         timeout --kill-after=5 "$bound" "${as[@]}" bash -c "$command" </dev/null 2>&1
     status=$?
+    if [[ -n $unit_pid ]]; then
+        kill "$unit_pid"
+        wait "$unit_pid" || echo "tunewell-guest: the simulated unit of $name failed: $(cat /tmp/unit.log)"
+    fi
     took=$((($(date +%s%N) - start) / 1000000))
     if ((status == 0)); then
         echo "tunewell-guest: $name passed in $((took / 1000)).$((took % 1000 / 100)) s"

@@ -13,7 +13,7 @@ export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 finish() {
     echo "tunewell-guest: suite status $1"
     echo o >/proc/sysrq-trigger
-    sleep 10 2>/dev/null  # the power-off takes the shared root away meanwhile
+    while :; do :; done  # until the power-off, which takes the shared root (and every program) away
 }
 [[ -r $plan ]] || { echo "tunewell-guest: no plan at $plan"; finish 2; }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "firmware_image.h"
 #include "global.h"
@@ -267,19 +268,24 @@ TEST_F(KernelUnit, TheUnitGetsTheStopReportWhenTheProgramEnds) {
 
 TEST_F(KernelUnit, TheRuleGivesTheUnitsNodeTheUaccessTag) {
     auto unit = plug();
-    std::string node;
-    ASSERT_TRUE(waitUntil([&] { return !(node = unit->hidrawNode()).empty(); }, 10s));
-    udev* context = udev_new();
-    bool tagged = false;
-    // udev tags the node once its rules have run; the program's own arrival shows they have.
     ASSERT_TRUE(serveUntil([&] { return Global::deviceList.size() == 1; }));
+    const std::string node = Global::deviceList[0]->path();
     const std::string sysname = node.substr(node.rfind('/') + 1);
-    if (udev_device* device = udev_device_new_from_subsystem_sysname(context, "hidraw", sysname.c_str())) {
-        tagged = udev_device_has_tag(device, "uaccess") > 0;
-        udev_device_unref(device);
+    const auto tagged = [&] {
+        udev* context = udev_new();
+        bool has = false;
+        if (udev_device* device =
+                udev_device_new_from_subsystem_sysname(context, "hidraw", sysname.c_str())) {
+            has = udev_device_has_tag(device, "uaccess") > 0;
+            udev_device_unref(device);
+        }
+        udev_unref(context);
+        return has;
+    };
+    EXPECT_TRUE(waitUntil(tagged, 5s)) << node << " has no uaccess tag (udevadm info " << node << ")";
+    if (!tagged()) {
+        std::system(("udevadm info " + node + "; udevadm info -a " + node + " | head -40").c_str());
     }
-    udev_unref(context);
-    EXPECT_TRUE(tagged) << node << " has no uaccess tag (udevadm info " << node << ")";
 }
 
 }  // namespace

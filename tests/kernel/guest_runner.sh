@@ -107,13 +107,18 @@ show_new_output() {
 }
 
 booted=""
-status=""
+ready=""
+seconds() { echo "$(($1 / 1000)).$(($1 % 1000 / 100)) s"; }
 while kill -0 "$qemu" 2>/dev/null; do
     show_new_output
     elapsed=$(($(now_ms) - started))
     if [[ -z $booted ]] && grep -q "^tunewell-guest: booted" "$log"; then
         booted=$elapsed
-        echo "guest tests: the guest booted in $((booted / 1000)).$((booted % 1000 / 100)) s"
+        echo "guest tests: the guest booted in $(seconds "$booted")"
+    fi
+    if [[ -z $ready ]] && grep -q "^tunewell-guest: ready" "$log"; then
+        ready=$elapsed
+        echo "guest tests: udev settled after $(seconds "$ready")"
     fi
     if [[ -z $booted ]] && ((elapsed > boot_bound * 1000)); then
         kill "$qemu" 2>/dev/null || true
@@ -130,7 +135,7 @@ show_new_output
 cat "$log.qemu" >&2
 rm -f "$log.qemu"
 elapsed=$(($(now_ms) - started))
-echo "guest tests: the guest ran for $((elapsed / 1000)).$((elapsed % 1000 / 100)) s"
+echo "guest tests: the guest ran for $(seconds "$elapsed")"
 
 ((qemu_status != 124 && qemu_status != 137)) || fail "the suite did not end within $suite_bound s"
 ((qemu_status == 0)) || fail "qemu failed (exit status $qemu_status)"

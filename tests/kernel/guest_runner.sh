@@ -61,7 +61,7 @@ if [[ ! -e $kernel ]]; then
 fi
 
 initramfs=$cache/initramfs-$kernel_version.cpio.gz
-if [[ ! -e $initramfs || $here/guest_init.sh -nt $initramfs ]]; then
+if [[ ! -e $initramfs || $here/guest_init.sh -nt $initramfs || $0 -nt $initramfs ]]; then
     staging=$(mktemp -d "$cache/initramfs.XXXXXX")
     mkdir -p "$staging"/{bin,dev,proc,sys,lower,upper,root,modules}
     cp "$(command -v busybox)" "$staging/bin/busybox"

@@ -27,7 +27,9 @@ mount -t tmpfs tmpfs /dev/shm
 tar -C "$udev" --exclude=./.unpacked -cf - . | tar -C / -xf - --keep-directory-symlink
 install -m 644 "$repo/packaging/70-quorvane-korvix.rules" /lib/udev/rules.d/
 /lib/systemd/systemd-udevd --daemon --resolve-names=never
-udevadm trigger --action=add
+# Only what the tests meet: the devices they make themselves udev handles as they come.
+udevadm trigger --action=add --subsystem-match=input --subsystem-match=hid --subsystem-match=hidraw \
+    --subsystem-match=misc
 udevadm settle --timeout=20 || echo "tunewell-guest: udev did not settle"
 
 echo "tunewell-guest: ready"

@@ -1,5 +1,6 @@
 #include "native_desktop.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include "qt_virtual_keys.h"
@@ -7,6 +8,7 @@
 
 // Last: Xlib's macros (KeyPress, FocusIn, None) would rename Qt's identifiers.
 #include <X11/XKBlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -30,13 +32,59 @@ uint32_t virtualKeyOf(const QKeyEvent* event) {
     return virtualKeyFromQtKey(event->key(), event->modifiers() & Qt::KeypadModifier);
 }
 
+// A compositing manager owns this selection for the screen it composites (EWMH).
+Atom compositorSelection(Display* display) {
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+    return XInternAtom(display, name.constData(), False);
+}
+
 bool compositorRunning() {
     Display* display = x11Display();
-    if (!display) {
+    return display && XGetSelectionOwner(display, compositorSelection(display)) != 0;
+}
+
+CompositorWatch::CompositorWatch(QObject* parent) : QObject(parent), running_(compositorRunning()) {
+    Display* display = x11Display();
+    int eventBase = 0, errorBase = 0;
+    if (!display || !XFixesQueryExtension(display, &eventBase, &errorBase)) {
+        return;
+    }
+    selectionNotify_ = eventBase + XFixesSelectionNotify;
+    selection_ = compositorSelection(display);
+    // A manager that stops may just close its connection, taking its window with it.
+    XFixesSelectSelectionInput(display, DefaultRootWindow(display), selection_,
+                               XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                   XFixesSelectionClientCloseNotifyMask);
+    XFlush(display);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    // One that started or stopped before the selection counts too.
+    running_ = compositorRunning();
+}
+
+CompositorWatch::~CompositorWatch() {
+    if (selectionNotify_ >= 0) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+}
+
+bool CompositorWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") {
         return false;
     }
-    // A compositing manager owns this selection for the screen it composites (EWMH).
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
-    const Atom selection = XInternAtom(display, name.constData(), False);
-    return XGetSelectionOwner(display, selection) != 0;
+    // The event as XFixes puts it on the wire: the kind, then after the window and the new
+    // owner, the selection.
+    struct OwnerChange {
+        uint8_t type, subtype;
+        uint16_t sequence;
+        uint32_t window, owner, selection;
+    };
+    const auto* event = static_cast<const OwnerChange*>(message);
+    if ((event->type & 0x7F) != selectionNotify_ || event->selection != selection_) {
+        return false;
+    }
+    if (const bool running = event->owner != 0; running != running_) {
+        running_ = running;
+        emit runningChanged(running);
+    }
+    return false;  // the platform follows the compositor too
 }

@@ -7,7 +7,7 @@
 #include "x11_key_observer.h"
 
 // Last: Xlib's macros (KeyPress, FocusIn, None) would rename Qt's identifiers.
-#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
 namespace {
@@ -24,7 +24,12 @@ Display* x11Display() {
 uint32_t virtualKeyOf(const QKeyEvent* event) {
     const quint32 code = event->nativeScanCode();
     if (Display* display = x11Display(); display && code >= 8 && code <= 255) {
-        const KeySym sym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0);
+        // Asked of the server: Xlib's own copy of the map never sees the toolkit's events, so it
+        // would keep the layout the program started with.
+        int perCode = 0;
+        KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(code), 1, &perCode);
+        const KeySym sym = syms && perCode > 0 ? syms[0] : NoSymbol;
+        XFree(syms);
         if (const uint32_t virtualKey = virtualKeyFromKeysym(sym)) {
             return virtualKey;
         }

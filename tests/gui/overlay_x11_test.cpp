@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
 
+#include "hotkey_dialog.h"
 #include "image_difference.h"
 #include "layout_fonts.h"
 #include "main_form.h"
@@ -387,6 +389,50 @@ INSTANTIATE_TEST_SUITE_P(ByTitleBarAndAltDrag, OverlayDragTest,
                          ::testing::Values(DragCase{"title bar", false, QPoint(240, 130)},
                                            DragCase{"Alt drag", true, QPoint(-70, 150)}),
                          [](const auto& info) { return info.param.withAlt ? "AltDrag" : "TitleBar"; });
+
+// A key captured in the dialog is named by the layout in use, as the key observer names its
+// releases, also after the user switched layouts.
+TEST(HotkeyDialogX11Test, CapturesAKeyByTheLayoutTheUserSwitchedTo) {
+    if (!X11Desktop::available()) {
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    }
+    const std::string setxkbmap = findProgram("setxkbmap");
+    if (setxkbmap.empty()) {
+        GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps.sh installs it)";
+    }
+    const auto switchLayout = [&](const char* layout) {
+        const std::string command = setxkbmap + " -display " + X11Desktop::display() + " " + layout;
+        return std::system(command.c_str()) == 0;
+    };
+    Display* x = X11Desktop::x;
+    const KeyCode keyLeftOfW = XKeysymToKeycode(x, XK_q);  // Q in the US layout, A in the French one
+    AdjustableParameters parameters;
+    MemoryPreferencesStore store;
+    Preferences preferences(parameters, store);
+    RecordingMessageSink messages;
+    HotkeyDialog dialog(parameters, preferences, messages);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, kWindowBound));
+    QLineEdit* box = dialog.row(MAXBRAKEFORCE).decrease;
+    box->setFocus();
+    const auto captured = [&](const QString& name) {
+        // The first keys after the dialog is mapped can reach the server before the focus does.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            XTestFakeKeyEvent(x, keyLeftOfW, True, CurrentTime);
+            XTestFakeKeyEvent(x, keyLeftOfW, False, CurrentTime);
+            XFlush(x);
+            if (settleUntil([&] { return box->text() == name; }, 1s)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(captured("Q")) << box->text().toStdString();
+    ASSERT_TRUE(switchLayout("fr"));
+    EXPECT_TRUE(captured("A")) << box->text().toStdString();
+    ASSERT_TRUE(switchLayout("us"));
+    EXPECT_TRUE(captured("Q")) << box->text().toStdString();
+}
 
 // A simulated unit, the main window on the test's X server, and a typist that is another client.
 class HotkeyLoopTest : public SimulatedRig {

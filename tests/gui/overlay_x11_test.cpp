@@ -22,6 +22,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+void PrintTo(const QPoint& p, std::ostream* os) {
+    *os << "(" << p.x() << ", " << p.y() << ")";
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -188,6 +192,19 @@ std::unique_ptr<QWidget> showGame() {
     return game;
 }
 
+// An overlay showing 12.5 in its rows, placed over the game as the window manager places it (by
+// its client area), and shown.
+struct ShownOverlay {
+    ShownOverlay() {
+        overlay.setGeometry(QRect(QPoint(101, 80), overlay.size()));
+        overlay.show();
+    }
+    AdjustableParameters parameters;
+    MemoryPreferencesStore store;
+    Preferences preferences{parameters, store};
+    OverlayWindow overlay{parameters, preferences, [](KeyEventType) { return 12.5f; }};
+};
+
 class OverlayLooksTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -202,13 +219,9 @@ protected:
 };
 
 TEST_P(OverlayLooksTest, AnotherActiveWindowMakesItBorderlessAndSeeThroughWithoutMovingThePicture) {
-    AdjustableParameters parameters;
-    MemoryPreferencesStore store;
-    Preferences preferences(parameters, store);
     const auto game = showGame();
-    OverlayWindow overlay(parameters, preferences, [](KeyEventType) { return 12.5f; });
-    overlay.setGeometry(QRect(QPoint(101, 80), overlay.size()));
-    overlay.show();
+    ShownOverlay shown;
+    OverlayWindow& overlay = shown.overlay;
     ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay, kWindowBound));
     EXPECT_EQ(overlay.isTranslucent(), GetParam());
 
@@ -250,13 +263,9 @@ TEST_P(OverlayLooksTest, AnotherActiveWindowMakesItBorderlessAndSeeThroughWithou
 // around the picture either way, see-through with one and cut to the picture without one.
 TEST_P(OverlayLooksTest, FollowsACompositorThatStartsOrStopsWhileItIsOpen) {
     const bool composited = GetParam();
-    AdjustableParameters parameters;
-    MemoryPreferencesStore store;
-    Preferences preferences(parameters, store);
     const auto game = showGame();
-    OverlayWindow overlay(parameters, preferences, [](KeyEventType) { return 12.5f; });
-    overlay.setGeometry(QRect(QPoint(101, 80), overlay.size()));
-    overlay.show();
+    ShownOverlay shown;
+    OverlayWindow& overlay = shown.overlay;
     ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay, kWindowBound));
     const QPoint margin(5, 5);
     const QRect banner(onScreen(&overlay, overlay.picture()->pos()) + QPoint(100, 20), QSize(400, 60));
@@ -339,13 +348,9 @@ protected:
 // Where the user leaves the overlay it stays, in both looks.
 TEST_P(OverlayDragTest, TheWindowManagersMoveKeepsThePictureWhereTheUserLeftIt) {
     const DragCase& drag = GetParam();
-    AdjustableParameters parameters;
-    MemoryPreferencesStore store;
-    Preferences preferences(parameters, store);
     const auto game = showGame();
-    OverlayWindow overlay(parameters, preferences, [](KeyEventType) { return 12.5f; });
-    overlay.setGeometry(QRect(QPoint(101, 80), overlay.size()));
-    overlay.show();
+    ShownOverlay shown;
+    OverlayWindow& overlay = shown.overlay;
     ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay, kWindowBound));
     const QPoint pictureCorner = overlay.picture()->pos();
     ASSERT_TRUE(settleUntil([&] { return overlay.frameGeometry().top() < overlay.geometry().top(); }))

@@ -10,7 +10,7 @@ packages=(
     xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick fonts-dejavu-core openbox xcompmgr
     fonts-liberation2  # Arial's widths, for the layout's fonts (Liberation Sans)
     clang libclang-rt-14-dev
-    dpkg-dev file appstream
+    dpkg-dev file appstream lintian
     qemu-system-x86 busybox-static cpio python3  # the guest that runs the kernel tests
 )
 

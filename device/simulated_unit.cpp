@@ -111,6 +111,19 @@ void SimulatedUnit::sendRaw(std::vector<uint8_t> payload) {
     sendLocked(payload, false);
 }
 
+void SimulatedUnit::holdAnswers() {
+    std::lock_guard lock(mutex_);
+    answersHeld_ = true;
+}
+
+void SimulatedUnit::releaseAnswers() {
+    std::lock_guard lock(mutex_);
+    answersHeld_ = false;
+    for (const auto& payload : std::exchange(heldAnswers_, {})) {
+        sendLocked(payload, false);
+    }
+}
+
 std::vector<HidFrame> SimulatedUnit::receivedFrames() const {
     std::lock_guard lock(mutex_);
     return received_;
@@ -263,7 +276,7 @@ void SimulatedUnit::handleFrame(const HidFrame& frame) {
     switch (payload[0]) {
         case CMD_COMSTART: {
             const FirmwareIdentity id{identity_.serialNum, identity_.buildNum, 0};
-            sendLocked(fullReport(encodeIdentity(id, identity_.year, identity_.month, identity_.day)), false);
+            answerLocked(fullReport(encodeIdentity(id, identity_.year, identity_.month, identity_.day)));
             break;
         }
         case CMD_SETCONFIG: {
@@ -276,13 +289,13 @@ void SimulatedUnit::handleFrame(const HidFrame& frame) {
         }
         case CMD_LOADCONFIG:
             for (const Channel& c : live_) {
-                sendLocked(fullReport(encodeConfig(c, CMD_LOADCONFIG)), false);
+                answerLocked(fullReport(encodeConfig(c, CMD_LOADCONFIG)));
             }
             break;
         case CMD_SAVECONFIG:
             saved_ = live_;
             writeSettingsLocked();
-            sendLocked(fullReport(encodeCommand(CMD_SAVECONFIG)), false);
+            answerLocked(fullReport(encodeCommand(CMD_SAVECONFIG)));
             break;
         case CMD_UPDATESTART:
             handleFirmwareStart(payload);
@@ -305,7 +318,7 @@ void SimulatedUnit::handleFirmwareStart(const Payload& payload) {
     firmware_.length = start.imageLength;
     firmware_.crc = start.imageCrc;
     if (firmwareBehaviour_ != FirmwareBehaviour::StopAsking) {
-        sendLocked(fullReport(encodeCommand(CMD_UPDATESTART)), false);
+        answerLocked(fullReport(encodeCommand(CMD_UPDATESTART)));
     }
 }
 
@@ -326,9 +339,17 @@ void SimulatedUnit::handleFirmwareData(const Payload& payload) {
         return;
     }
     // The request after the last block tells the tool that everything arrived.
-    sendLocked(fullReport(encodeCommand(CMD_UPDATESTART)), false);
+    answerLocked(fullReport(encodeCommand(CMD_UPDATESTART)));
     if (firmwareBehaviour_ == FirmwareBehaviour::AskTwice && firmware_.active) {
-        sendLocked(fullReport(encodeCommand(CMD_UPDATESTART)), false);
+        answerLocked(fullReport(encodeCommand(CMD_UPDATESTART)));
+    }
+}
+
+void SimulatedUnit::answerLocked(std::vector<uint8_t> payload) {
+    if (answersHeld_) {
+        heldAnswers_.push_back(std::move(payload));
+    } else {
+        sendLocked(payload, false);
     }
 }
 

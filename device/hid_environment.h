@@ -8,7 +8,8 @@
 #include "simulated_unit.h"
 
 // The HID devices the program talks to: the machine's own, or, with TUNEWELL_SIMULATE=N,
-// N simulated units streaming TUNEWELL_SIMULATE_HZ values reports per second (default 1000).
+// N simulated units streaming TUNEWELL_SIMULATE_HZ values reports per second (default 1000);
+// with TUNEWELL_SIMULATE_ACCESS=denied they refuse to be opened, as without the udev rule.
 struct HidEnvironment {
     std::shared_ptr<HidBackend> backend;
     std::shared_ptr<SimulatedHidBackend> simulatedBackend;  // set only when simulating

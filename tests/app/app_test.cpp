@@ -1,7 +1,5 @@
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,11 +7,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <map>
 #include <optional>
 
+#include "crashed_copy.h"
 #include "remote_client.h"
 #include "wait_until.h"
 #include "x_desktop.h"
@@ -156,28 +154,9 @@ TEST_F(ProgramTest, TwoCopiesStartedTogetherGiveOneWindow) {
     EXPECT_TRUE(exitedWithZero(kept.ended(20s)));
 }
 
-// What a copy that crashed leaves: a socket nobody listens on and a lock naming a process gone.
-void leaveCrashedCopy(const QString& socketPath, const QString& lockPath) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = socketPath.toLocal8Bit();
-    std::copy(name.begin(), name.end(), address.sun_path);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-    const pid_t gone = ::fork();
-    if (gone == 0) {
-        ::_exit(0);
-    }
-    ::waitpid(gone, nullptr, 0);
-    QFile lock(lockPath);
-    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-    lock.write(QByteArray::number(gone) + "\nquorvane-tunewell\n" + QSysInfo::machineHostName().toUtf8() +
-               "\n");
-}
-
 TEST_F(ProgramTest, WhatACrashedCopyLeftNeverBlocksAStart) {
-    leaveCrashedCopy(socketPath(), runtime.filePath(QStringLiteral("quorvane-tunewell.lock")));
+    ASSERT_TRUE(leaveStaleSocket(socketPath()));
+    ASSERT_TRUE(leaveStaleLock(runtime.filePath(QStringLiteral("quorvane-tunewell.lock"))));
     ProgramRun program(environment());
     EXPECT_TRUE(windowAnswers()) << "the stale socket was replaced";
     EXPECT_FALSE(program.ended());

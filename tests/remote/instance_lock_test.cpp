@@ -1,14 +1,11 @@
 #include "instance_lock.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <memory>
+
+#include "crashed_copy.h"
 
 namespace {
 
@@ -25,17 +22,7 @@ TEST(InstanceLock, OneHolderAtATimeAndTheNextAfterIt) {
 TEST(InstanceLock, ALockLeftByACopyThatCrashedIsTakenOver) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("tunewell.lock"));
-    const pid_t gone = ::fork();
-    if (gone == 0) {
-        ::_exit(0);
-    }
-    ASSERT_GT(gone, 0);
-    ::waitpid(gone, nullptr, 0);
-    QFile stale(path);
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write(QByteArray::number(gone) + "\nquorvane-tunewell\n" + QSysInfo::machineHostName().toUtf8() +
-                "\n");
-    stale.close();
+    ASSERT_TRUE(leaveStaleLock(path));
     EXPECT_TRUE(InstanceLock(path).acquired());
 }
 

@@ -1,7 +1,3 @@
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,6 +9,7 @@
 #include <QtEndian>
 #include <future>
 
+#include "crashed_copy.h"
 #include "remote_client.h"
 #include "remote_server.h"
 #include "wait_until.h"
@@ -254,26 +251,16 @@ TEST(RemoteClient, GivesUpWhenNoWindowAnswers) {
     EXPECT_EQ(askOnce(path, RemoteRequests::list(), 200ms).error, "The window did not answer in time.");
 }
 
-// A socket file left by a copy that crashed: nobody listens on it.
-void leaveStaleSocket(const QString& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = path.toLocal8Bit();
-    std::copy(name.begin(), name.end(), address.sun_path);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-}
-
 TEST(RemoteServer, ReplacesAStaleSocket) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("window.socket"));
-    leaveStaleSocket(path);
+    ASSERT_TRUE(leaveStaleSocket(path));
     ASSERT_TRUE(QFileInfo::exists(path));
     RecordingHandler handler;
     RemoteServer server(handler);
     QString error;
     ASSERT_TRUE(server.listen(path, error)) << error.toStdString();
+    EXPECT_TRUE(RemoteClient(path).connectToWindow(0ms)) << "one try is enough for a listening window";
     EXPECT_TRUE(askOnce(path, RemoteRequests::activate(), 5s).ok());
     EXPECT_EQ(handler.asked, QStringList{"activate"});
 }

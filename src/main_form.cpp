@@ -9,9 +9,9 @@
 #include <QTabWidget>
 #include <QTreeView>
 
+#include "connect_hint.h"
 #include "editor_spin_box.h"
 #include "filter_form.h"
-#include "layout_fonts.h"
 #include "media.h"
 #include "parameter_fields.h"
 #include "picture_box.h"
@@ -70,10 +70,9 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, H
       pump_(*backend_, *this, messages),
       controllerInput_(hotkeys_.controllers.backend),
       settingsFiles_(settingsFileCallbacks([this] { return askLoadFilter(); }), messages),
-      firmwareTransfer_(messages),
-      connectHintText_((ui.setupUi(this), ui.connectHint->text())),
-      connectHintFont_(ui.connectHint->font()),
-      connectHintGeometry_(ui.connectHint->geometry()) {
+      firmwareTransfer_(messages) {
+    ui.setupUi(this);
+    connectHint_ = std::make_unique<ConnectHint>(ui.connectHint);
     prepareWindow();
     connectHandlers();
     // After the first pass, which searches for units, a pass runs only when a unit has queued
@@ -723,35 +722,20 @@ void MainForm::updateUnitPages() {
 }
 
 void MainForm::showAccessProblem() {
-    QStringList nodes;
+    // One line per node refused, then what to do about it once.
+    QStringList lines;
     std::vector<std::string> advice;
     for (const UnitOpenFailure& failure : pump_.openFailures()) {
-        const auto lines = permissionProblemLines(failure);
-        if (!lines.empty()) {
-            nodes << QString::fromStdString(lines.front());
-            advice.assign(lines.begin() + 1, lines.end());
+        const auto problem = permissionProblemLines(failure);
+        if (!problem.empty()) {
+            lines << QString::fromStdString(problem.front());
+            advice.assign(problem.begin() + 1, problem.end());
         }
-    }
-    QLabel* hint = ui.connectHint;
-    if (nodes.isEmpty()) {
-        if (hint->text() != connectHintText_) {
-            hint->setText(connectHintText_);
-            hint->setFont(connectHintFont_);
-            hint->setWordWrap(false);
-            hint->setGeometry(connectHintGeometry_);
-        }
-        return;
     }
     for (const std::string& line : advice) {
-        nodes << QString::fromStdString(line);
+        lines << QString::fromStdString(line);
     }
-    hint->setText(nodes.join(QLatin1Char('\n')));
-    hint->setFont(dialogFont(11.25, true));
-    hint->setWordWrap(true);
-    // Selectable, so that the command can be copied into a terminal.
-    hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    hint->setAlignment(Qt::AlignCenter);
-    hint->setGeometry(40, 280, width() - 80, 220);
+    connectHint_->showProblem(lines);
 }
 
 void stepClamped(EditorSpinBox* box, double step) {

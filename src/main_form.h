@@ -30,6 +30,7 @@ class QRadioButton;
 class QPushButton;
 class EditorSpinBox;
 class PictureBox;
+class ConnectHint;
 
 // The main window: one page per connected unit, and one set of pedal editors that moves onto
 // the selected unit's page. Edits go into the current unit's channels and on to the unit.
@@ -174,9 +175,7 @@ private:
     QSocketNotifier* serviceNotifier_ = nullptr;
     QHash<QWidget*, std::weak_ptr<HidDevice>> pageUnits_;
     std::weak_ptr<HidDevice> filledFrom_;
-    const QString connectHintText_;
-    const QFont connectHintFont_;
-    const QRect connectHintGeometry_;
+    std::unique_ptr<ConnectHint> connectHint_;
 };
 
 // Steps a spin box by a signed step, clamped to its range; an unchanged value fires nothing.

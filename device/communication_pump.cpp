@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "debug_output.h"
+#include "unit_access.h"
 
 namespace {
 constexpr PedalIndex kPedals[] = {kClutch, kBrake, kThrottle};
@@ -24,8 +25,12 @@ CommunicationPump::CommunicationPump(HidBackend& backend, PumpWindow& window, Me
     : backend_(backend), window_(window), messages_(messages) {}
 
 void CommunicationPump::findNewDevice() {
-    while (auto device = HidDevice::openNewUnit(backend_, Global::deviceList)) {
+    while (auto device = HidDevice::openNewUnit(backend_, Global::deviceList, &openFailures_)) {
         Global::deviceList.push_back(std::move(device));
+    }
+    // Told again at every search, which runs on device events only, never on a timer.
+    for (const UnitOpenFailure& failure : openFailures_) {
+        DebugOutput::write(openFailureDebugLine(failure));
     }
     window_.updateUnitPages();
 }

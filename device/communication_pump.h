@@ -43,6 +43,9 @@ public:
     // from the unit; true when it was sent.
     bool sendChannelConfig(const Channel& channel);
 
+    // The units the last search found but could not open, each also told to the debug output.
+    const std::vector<UnitOpenFailure>& openFailures() const { return openFailures_; }
+
     std::array<bool, 3> needsRedraw{};  // by PedalIndex
     bool fillingEditors = false;
     int valuesReportCount = 0;
@@ -58,6 +61,7 @@ private:
     HidBackend& backend_;
     PumpWindow& window_;
     MessageSink& messages_;
+    std::vector<UnitOpenFailure> openFailures_;
 };
 
 // "Version: 23\r\nBuild date: 2019/3/7\r\nSN: 01A2"

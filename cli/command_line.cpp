@@ -202,6 +202,11 @@ Options:
   --help         this text
   --version      tunewell's version
 
+While the Quorvane Tunewell window is open it holds the units: list, get, apply and run ask
+the window over its local socket, and it shows the change in its editors and on the overlay.
+The unit ends in the same state as without the window. watch and firmware need the unit
+itself and refuse while the window is open (exit code 6).
+
 Messages go to standard error, data to standard output.
 
 Exit codes:
@@ -210,7 +215,8 @@ Exit codes:
   3    no unit, several units and no --unit, or no unit with that serial number
   4    the file was refused (not a settings or firmware file of this unit, too large, unreadable)
        or could not be written
-  5    the unit did not answer or went away
+  5    the unit did not answer or went away (or the window refused the request)
+  6    watch, firmware: the window is open and holds the units; close it first
   130  cancelled (Ctrl+C, or the firmware question answered with no)
   run exits with COMMAND's status instead (128 + N when a signal N ended it, 127 when it could
   not be started)

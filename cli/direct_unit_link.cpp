@@ -66,6 +66,13 @@ bool DirectUnitLink::applySettings(uint32_t serial, const UnitSettings& settings
     return true;
 }
 
+bool DirectUnitLink::applySettingsFile(uint32_t serial, const QString& path, const LoadSelection& only,
+                                       bool store) {
+    UnitSettings settings{Channel(0), Channel(1), Channel(2)};
+    return readSettings(serial, settings) && loadSettingsFile(path, settings, only, messages_) &&
+           applySettings(serial, settings, store);
+}
+
 void DirectUnitLink::release() {
     session_.closeUnits();
     justOpened_.clear();

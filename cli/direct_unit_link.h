@@ -11,7 +11,8 @@ public:
 
     std::vector<FirmwareIdentity> units() override;
     bool readSettings(uint32_t serial, UnitSettings& settings) override;
-    bool applySettings(uint32_t serial, const UnitSettings& settings, bool store) override;
+    bool applySettingsFile(uint32_t serial, const QString& path, const LoadSelection& only,
+                           bool store) override;
     void release() override;
     void setUnitArrived(std::function<void(uint32_t serial)> arrived) override;
 
@@ -20,6 +21,7 @@ public:
     std::shared_ptr<HidDevice> unit(uint32_t serial);
 
 private:
+    bool applySettings(uint32_t serial, const UnitSettings& settings, bool store);
     void reportArrivals();
 
     UnitSession session_;

@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 
 #include "hid_environment.h"
+#include "remote_protocol.h"
 #include "run_registry.h"
 #include "tunewell.h"
 
@@ -10,5 +11,6 @@ int main(int argc, char* argv[]) {
     TunewellContext context;
     context.backend = environment.backend;
     context.runDirectory = RunRegistry::defaultDirectory();
+    context.windowSocket = RemoteProtocol::socketPath();
     return runTunewell(std::vector<std::string>(argv + 1, argv + argc), context);
 }

@@ -63,10 +63,7 @@ public:
 
 private:
     bool applyFile(const QString& path, const LoadSelection& selection) {
-        UnitSettings settings{Channel(0), Channel(1), Channel(2)};
-        return environment_.link().readSettings(serial_, settings) &&
-               environment_.loadSettingsFile(QFile::encodeName(path).toStdString(), settings, selection) &&
-               environment_.link().applySettings(serial_, settings, false);
+        return environment_.link().applySettingsFile(serial_, path, selection, false);
     }
 
     void warn(const std::string& text) {

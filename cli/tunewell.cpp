@@ -9,6 +9,8 @@
 #include "exit_codes.h"
 #include "settings_file.h"
 #include "settings_file_commands.h"
+#include "unit_access.h"
+#include "window_unit_link.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ std::string unitListText(const std::vector<FirmwareIdentity>& units) {
 int listCommand(CommandEnvironment& environment) {
     const std::vector<FirmwareIdentity> units = environment.link().units();
     if (units.empty()) {
-        environment.messages.note("No Korvix unit found.");
+        environment.tellNoUnit();
         return kExitNoUnit;
     }
     int index = 0;
@@ -83,15 +85,15 @@ int applyCommand(CommandEnvironment& environment) {
     if (!environment.loadSettingsFile(line.file, checked, LoadSelection{})) {
         return kExitFileRefused;
     }
-    uint32_t serial = 0;
-    UnitSettings settings{Channel(0), Channel(1), Channel(2)};
-    if (const int exitCode = readChosenSettings(environment, serial, settings); exitCode != kExitSuccess) {
+    int exitCode = kExitSuccess;
+    const auto serial = environment.chooseUnit(exitCode);
+    if (!serial) {
         return exitCode;
     }
-    if (!environment.loadSettingsFile(line.file, settings, line.only)) {
-        return kExitFileRefused;
-    }
-    return environment.link().applySettings(serial, settings, line.store) ? kExitSuccess : kExitUnitError;
+    return environment.link().applySettingsFile(
+               *serial, QFile::decodeName(QByteArray::fromStdString(line.file)), line.only, line.store)
+               ? kExitSuccess
+               : kExitUnitError;
 }
 
 }  // namespace
@@ -101,8 +103,10 @@ CommandEnvironment::CommandEnvironment(TunewellContext& context, const CommandLi
       line(line),
       messages(context.err, context.in),
       direct_(std::make_unique<DirectUnitLink>(*context.backend, messages)),
-      // The one place that decides who holds the units: while the window runs, its link goes here.
-      link_(direct_.get()) {
+      window_(std::make_unique<WindowUnitLink>(context.windowSocket, messages)),
+      // The one place that decides who holds the units: while the window runs, it does, and
+      // tunewell asks it rather than opening the units behind its back.
+      link_(window_->connect() ? static_cast<UnitLink*>(window_.get()) : direct_.get()) {
     messages.answerYes = line.yes;
 }
 
@@ -116,7 +120,9 @@ std::optional<uint32_t> CommandEnvironment::chooseUnit(int& exitCode) {
         return std::nullopt;
     };
     if (units.empty()) {
-        return tell("No Korvix unit found.");
+        tellNoUnit();
+        exitCode = kExitNoUnit;
+        return std::nullopt;
     }
     if (line.unitSerial) {
         const bool found = std::any_of(units.begin(), units.end(), [&](const FirmwareIdentity& u) {
@@ -134,7 +140,22 @@ std::optional<uint32_t> CommandEnvironment::chooseUnit(int& exitCode) {
     return units.front().serialNumber;
 }
 
+void CommandEnvironment::tellNoUnit() {
+    messages.note("No Korvix unit found.");
+    // A unit that is there but may not be opened is the usual reason, with its remedy.
+    for (const UnitOpenFailure& failure : direct_->session().openFailures()) {
+        messages.note(openFailureDebugLine(failure));
+    }
+}
+
 std::shared_ptr<HidDevice> CommandEnvironment::openChosenUnit(int& exitCode) {
+    if (link_ == window_.get()) {
+        messages.note(
+            "The Quorvane Tunewell window is open and holds the units; this command needs the "
+            "unit itself. Close the window first, or use its own graphs and firmware update.");
+        exitCode = kExitWindowOpen;
+        return nullptr;
+    }
     const auto serial = chooseUnit(exitCode);
     if (!serial) {
         return nullptr;
@@ -148,12 +169,17 @@ std::shared_ptr<HidDevice> CommandEnvironment::openChosenUnit(int& exitCode) {
 
 bool CommandEnvironment::loadSettingsFile(const std::string& path, UnitSettings& settings,
                                           const LoadSelection& selection) {
+    return ::loadSettingsFile(QFile::decodeName(QByteArray::fromStdString(path)), settings, selection,
+                              messages);
+}
+
+bool loadSettingsFile(const QString& path, UnitSettings& settings, const LoadSelection& only,
+                      MessageSink& messages) {
     // The window's load, with the filter's choice made on the command line; nothing is sent
     // from here, the caller applies the settings once they are all loaded.
-    SettingsFileCommands files({[](Channel&) {}, [] {}, [&selection] { return selection; }}, messages);
-    const int result = files.loadSettingsFromFile(QFile::decodeName(QByteArray::fromStdString(path)),
-                                                  settings[kClutch], settings[kBrake], settings[kThrottle]);
-    return result == LoadResult::Loaded;
+    SettingsFileCommands files({[](Channel&) {}, [] {}, [&only] { return only; }}, messages);
+    return files.loadSettingsFromFile(path, settings[kClutch], settings[kBrake], settings[kThrottle]) ==
+           LoadResult::Loaded;
 }
 
 int runTunewell(const std::vector<std::string>& arguments, TunewellContext& context) {

@@ -13,6 +13,7 @@
 #include "unit_link.h"
 
 class DirectUnitLink;
+class WindowUnitLink;
 
 // Where a tunewell command runs: the units' backend, its streams and the folder `run` keeps its
 // state in. Tests run commands in the same process against simulated units.
@@ -22,6 +23,9 @@ struct TunewellContext {
     std::FILE* err = stderr;
     std::FILE* in = stdin;
     QString runDirectory;
+    // The window's local socket; while a window answers there, the settings commands go through
+    // it. Empty: the units are always opened here.
+    QString windowSocket;
     // Called once a command's units are found, with the run's command started; tests plug and
     // unplug units from here.
     std::function<void()> commandStarted;
@@ -39,9 +43,11 @@ public:
     // The unit the command acts on: the one asked for with --unit, or the only one. Otherwise
     // tells why not and returns nullopt with `exitCode` set.
     std::optional<uint32_t> chooseUnit(int& exitCode);
+    // Says that no unit was found, and why for each unit that was there but could not be opened.
+    void tellNoUnit();
 
-    // The chosen unit, opened here whatever link the settings commands use: watching and firmware
-    // updates need the unit itself. nullptr with `exitCode` set when there is none.
+    // The chosen unit, opened here: watching and firmware updates need the unit itself. nullptr
+    // with `exitCode` set when there is none, or when the window holds the units.
     std::shared_ptr<HidDevice> openChosenUnit(int& exitCode);
 
     // Loads the file's settings, those --only takes, over `settings`; false (the file's message
@@ -56,6 +62,7 @@ public:
 
 private:
     std::unique_ptr<DirectUnitLink> direct_;
+    std::unique_ptr<WindowUnitLink> window_;
     UnitLink* link_;
 };
 

@@ -38,6 +38,9 @@ public:
     // (it answers a settings request after them); false when it did not answer.
     bool applySettings(HidDevice& unit, const UnitSettings& settings, bool store);
 
+    // The units found at the last search that could not be opened, and why.
+    const std::vector<UnitOpenFailure>& openFailures() const { return pump_.openFailures(); }
+
     // Runs the event loop, pump passes included, until `done` holds or the bound passes.
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound);
     // Ends the innermost waitUntil at once, as if its bound had passed.

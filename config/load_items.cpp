@@ -74,20 +74,42 @@ std::vector<std::string> loadItemNames() {
     return names;
 }
 
+std::vector<std::string> loadItemNames(const LoadSelection& selection) {
+    LoadSelection taken = selection;
+    std::vector<std::string> names;
+    for (const LoadItem& item : kLoadItems) {
+        if (item.flag(taken)) {
+            names.push_back(fullName(item));
+        }
+    }
+    return names;
+}
+
 ParsedLoadItems parseLoadItems(std::string_view list) {
-    ParsedLoadItems parsed;
-    LoadSelection selection = nothingSelected();
+    std::vector<std::string> names;
     for (;;) {
         const size_t comma = list.find(',');
-        const std::string name = trimmedLowercase(list.substr(0, comma));
-        if (!select(selection, name)) {
-            parsed.unknownItem = name;
-            return parsed;
-        }
+        names.emplace_back(list.substr(0, comma));
         if (comma == std::string_view::npos) {
-            break;
+            return parseLoadItems(names);
         }
         list.remove_prefix(comma + 1);
+    }
+}
+
+ParsedLoadItems parseLoadItems(const std::vector<std::string>& names) {
+    ParsedLoadItems parsed;
+    if (names.empty()) {
+        parsed.selection = LoadSelection{};
+        return parsed;
+    }
+    LoadSelection selection = nothingSelected();
+    for (const std::string& name : names) {
+        const std::string lower = trimmedLowercase(name);
+        if (!select(selection, lower)) {
+            parsed.unknownItem = lower;
+            return parsed;
+        }
     }
     parsed.selection = selection;
     return parsed;

@@ -83,7 +83,11 @@ void CommunicationPump::dispatch(HidDevice& dev, const Payload& recvBytes) {
             break;
         case CMD_SAVECONFIG:
             ++dev.storeConfirmations;
-            messages_.showMessage("Settings successfully saved to Pedal");
+            if (dev.quietStores > 0) {
+                --dev.quietStores;
+            } else {
+                messages_.showMessage("Settings successfully saved to Pedal");
+            }
             break;
         case CMD_VALUES:
             ++valuesReportCount;
@@ -158,8 +162,9 @@ void CommunicationPump::requestSettingsFromUnit() {
     Global::currentDevice->queueReport(encodeCommand(CMD_LOADCONFIG));
 }
 
-void CommunicationPump::storeSettingsInUnit() {
+void CommunicationPump::storeSettingsInUnit(bool announce) {
     if (Global::currentDevice) {
+        Global::currentDevice->quietStores += announce ? 0 : 1;
         Global::currentDevice->queueReport(encodeCommand(CMD_SAVECONFIG));
     }
 }

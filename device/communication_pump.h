@@ -33,7 +33,8 @@ public:
     void updateDataRate();
     void findNewDevice();
     void requestSettingsFromUnit();
-    void storeSettingsInUnit();
+    // `announce`: the confirmation is shown as a message, as for the user's own button.
+    void storeSettingsInUnit(bool announce = true);
     void showCurrentFirmwareInfo();
     void hidDeviceArrived() override { findNewDevice(); }
 

@@ -74,6 +74,7 @@ public:
     std::array<bool, 3> settingsReceived{};
     bool identityReceived = false;
     int storeConfirmations = 0;  // answers to "Save setting to Pedal" so far
+    int quietStores = 0;         // stores asked from outside the window, confirmed without a box
     std::vector<uint8_t> firmwareData;
     int32_t firmwareSendPosition = 0;
 

@@ -59,7 +59,8 @@ struct RemoteUnit {
 };
 
 // What `apply` asks: the settings file's bytes, which of the load filter's choices to take (by
-// loadSelectionChoiceNames(); empty for all), and whether to store them in the unit too.
+// the names tunewell's --only takes, loadItemNames(); empty for all), and whether to store them
+// in the unit too.
 struct ApplyRequest {
     QString serial;  // empty for the only unit
     QStringList only;

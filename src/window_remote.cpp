@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "load_selection_choices.h"
+#include "load_items.h"
 #include "main_form.h"
 #include "settings_file.h"
 
@@ -61,6 +61,14 @@ bool settingsKnown(const HidDevice& unit) {
     return std::all_of(unit.settingsReceived.begin(), unit.settingsReceived.end(), [](bool b) { return b; });
 }
 
+std::string choiceList() {
+    std::string list;
+    for (const std::string& name : loadItemNames()) {
+        list += (list.empty() ? "" : ", ") + name;
+    }
+    return list;
+}
+
 const QString kSettingsNotKnown =
     QStringLiteral("The unit has not sent its settings yet; try again in a moment.");
 
@@ -109,11 +117,18 @@ RemoteAnswer WindowRemote::get(const QString& serial) {
 }
 
 RemoteAnswer WindowRemote::apply(const ApplyRequest& request) {
-    QString error;
-    const std::optional<LoadSelection> selection = loadSelectionFromChoices(request.only, error);
-    if (!selection) {
-        return RemoteAnswer::failed(error);
+    std::vector<std::string> only;
+    for (const QString& name : request.only) {
+        only.push_back(name.toStdString());
     }
+    const ParsedLoadItems items = parseLoadItems(only);
+    if (!items.selection) {
+        return RemoteAnswer::failed(
+            QStringLiteral("Unknown load filter choice \"%1\"; the choices are: %2.")
+                .arg(QString::fromStdString(items.unknownItem), QString::fromStdString(choiceList())));
+    }
+    const LoadSelection& selection = *items.selection;
+    QString error;
     const auto unit = findUnit(request.serial, error);
     if (!unit) {
         return RemoteAnswer::failed(error);
@@ -132,13 +147,14 @@ RemoteAnswer WindowRemote::apply(const ApplyRequest& request) {
     // The editors show the unit the settings go to, as they would for the user's own load.
     window_.selectUnit(unit);
     CollectingMessageSink messages;
-    const int result = window_.loadSettingsFile(file.fileName(), *selection, messages);
+    const int result = window_.loadSettingsFile(file.fileName(), selection, messages);
     if (result != LoadResult::Loaded) {
         return RemoteAnswer::failed(messages.texts.isEmpty() ? QStringLiteral("Nothing was loaded.")
                                                              : messages.joined());
     }
     if (request.store) {
-        window_.pump().storeSettingsInUnit();
+        // Asked from outside: the answer tells the asker, no box interrupts the user.
+        window_.pump().storeSettingsInUnit(false);
     }
     return RemoteAnswer::done();
 }

@@ -59,7 +59,7 @@ TEST(CommandLine, TakesOptionsBeforeAndAfterTheFileAndLeavesTheCommandAlone) {
 TEST(CommandLine, HelpListsEveryExitCode) {
     ASSERT_EQ(parseCommandLine({"apply", "--help"}).commandLine->command, CommandLine::Command::Help);
     const std::string help = helpText();
-    for (const char* code : {"  0 ", "  2 ", "  3 ", "  4 ", "  5 ", "  130 ", "127", "128 + N"}) {
+    for (const char* code : {"  0 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  130 ", "127", "128 + N"}) {
         EXPECT_NE(help.find(code), std::string::npos) << code;
     }
 }

@@ -156,6 +156,24 @@ TEST_F(TunewellProgram, RunNeverStandsBetweenThePlayerAndTheGame) {
     EXPECT_NE(errors.find("cannot run no-such-command-here"), std::string::npos) << errors;
 }
 
+TEST_F(TunewellProgram, AUnitThatMayNotBeOpenedIsExplained) {
+    QProcessEnvironment denied = process.processEnvironment();
+    denied.insert(QStringLiteral("TUNEWELL_SIMULATE_ACCESS"), QStringLiteral("denied"));
+    process.setProcessEnvironment(denied);
+    QFile::remove(path("trace"));
+    start({"list"});
+    EXPECT_EQ(finish(), kExitNoUnit);
+    EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
+    EXPECT_NE(errors.find("tunewell: No Korvix unit found.\ntunewell: Cannot open the unit at "),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(": Permission denied (EACCES). Install the udev rule once: "), std::string::npos)
+        << errors;
+    QFile trace(path("trace"));
+    EXPECT_FALSE(trace.open(QIODevice::ReadOnly) && trace.readAll().contains(" recv "))
+        << "nothing reached the unit";
+}
+
 TEST_F(TunewellProgram, TheUnitReceivesTheFilesSettingsAsTheTraceShows) {
     QFile::remove(path("trace"));
     ASSERT_EQ(tunewell({"apply", "--store", "gt.xml"}), kExitSuccess) << errors;

@@ -132,7 +132,7 @@ TEST_F(WindowRemoteTest, ApplyTakesOnlyTheNamedChoicesAndStoresWhenAsked) {
     ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
     const QByteArray file = changedSettingsFile();
     ApplyRequest request = applying(file);
-    request.only = {QStringLiteral("clutch/startpoint DEADZONE")};
+    request.only = {QStringLiteral("clutch.startpoint-DEADZONE")};
     request.store = true;
 
     const size_t before = mark(unit);
@@ -169,10 +169,10 @@ TEST_F(WindowRemoteTest, ARefusedApplyAnswersWhyAndChangesNothing) {
         {"an unknown choice",
          [](const QByteArray& good) {
              ApplyRequest r = applying(good);
-             r.only = {QStringLiteral("Clutch/Startpoint deadzone"), QStringLiteral("Clutch/Colour")};
+             r.only = {QStringLiteral("clutch.startpoint-deadzone"), QStringLiteral("clutch.colour")};
              return r;
          },
-         "Unknown load filter choice \"Clutch/Colour\""},
+         "Unknown load filter choice \"clutch.colour\"; the choices are: clutch, brake, throttle, "},
         {"an unknown unit", [](const QByteArray& good) { return applying(good, QStringLiteral("BEEF")); },
          "No unit with serial number BEEF. Units: 01A2."},
     };

@@ -111,7 +111,7 @@ TEST_F(RemoteProtocolTest, EveryRequestMakesTheRoundTripOnOneConnection) {
         everyByte.append(static_cast<char>(b));
     }
     handler.settings = everyByte;
-    ApplyRequest apply{QStringLiteral("01A3"), {QStringLiteral("Brake/Adjusment")}, true, everyByte};
+    ApplyRequest apply{QStringLiteral("01A3"), {QStringLiteral("brake.adjusment")}, true, everyByte};
 
     const auto answers = fromAnotherThread([&] {
         RemoteClient client(path);
@@ -137,7 +137,7 @@ TEST_F(RemoteProtocolTest, EveryRequestMakesTheRoundTripOnOneConnection) {
     EXPECT_EQ(answers[3].error, "XML error: refused");
     EXPECT_EQ(handler.asked, (QStringList{"activate", "list", "get 01A2", "apply"}));
     EXPECT_EQ(handler.applied.serial, "01A3");
-    EXPECT_EQ(handler.applied.only, QStringList{"Brake/Adjusment"});
+    EXPECT_EQ(handler.applied.only, QStringList{"brake.adjusment"});
     EXPECT_TRUE(handler.applied.store);
     EXPECT_EQ(handler.applied.settings, everyByte);
 }
@@ -152,7 +152,7 @@ TEST_F(RemoteProtocolTest, RequestsTheWindowCannotTakeAreAnsweredWithTheReason) 
     QJsonObject badSettings = RemoteRequests::apply({});
     badSettings["settings"] = "not base64!";
     QJsonObject badChoices = RemoteRequests::apply({});
-    badChoices["only"] = "Clutch/Adjusment";
+    badChoices["only"] = "clutch.adjusment";
     QJsonObject numberChoices = RemoteRequests::apply({});
     numberChoices["only"] = QJsonArray{1};
     const RefusedRequest cases[] = {

@@ -24,8 +24,8 @@ inline constexpr int Failed = 100;            // reported to the user by message
 inline constexpr size_t kMaxSettingsFileSize = 1024 * 1024;
 
 // Writes the three pedals' settings as a version "1.1" file. An existing file is replaced only
-// once the new one is completely written; failures are reported through the sink.
-void saveKorvixSettings(const QString& filename, const Channel& clutch, const Channel& brake,
+// once the new one is completely written; failures are reported through the sink. True when saved.
+bool saveKorvixSettings(const QString& filename, const Channel& clutch, const Channel& brake,
                         const Channel& throttle, MessageSink& messages);
 
 // Reads a version "1.0" or "1.1" file, taking what askFilter selects (nullopt cancels). The

@@ -79,26 +79,28 @@ void showError(MessageSink& messages, const char* prefix, const QSaveFile& file)
 
 }  // namespace
 
-void saveKorvixSettings(const QString& filename, const Channel& clutch, const Channel& brake,
+bool saveKorvixSettings(const QString& filename, const Channel& clutch, const Channel& brake,
                         const Channel& throttle, MessageSink& messages) {
     // The new content goes to a temporary file beside the old one and replaces it only when
     // complete, so a failed save never costs the user the settings already on disk.
     if (filename.isEmpty()) {
         messages.showMessage("XML error: No file name given");
-        return;
+        return false;
     }
     QSaveFile file(filename);
     if (!file.open(QIODevice::WriteOnly)) {
         showError(messages, "XML error: ", file);
-        return;
+        return false;
     }
     QXmlStreamWriter xml(&file);
     writeDocument(xml, clutch, brake, throttle);
     if (xml.hasError()) {  // the unfinished temporary file is dropped with `file`
         showError(messages, "XML save error: ", file);
-        return;
+        return false;
     }
     if (!file.commit()) {
         showError(messages, "XML error: ", file);
+        return false;
     }
+    return true;
 }

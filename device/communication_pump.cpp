@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "debug_output.h"
+#include "unit_access.h"
 
 namespace {
 constexpr PedalIndex kPedals[] = {kClutch, kBrake, kThrottle};
@@ -24,8 +25,12 @@ CommunicationPump::CommunicationPump(HidBackend& backend, PumpWindow& window, Me
     : backend_(backend), window_(window), messages_(messages) {}
 
 void CommunicationPump::findNewDevice() {
-    while (auto device = HidDevice::openNewUnit(backend_, Global::deviceList)) {
+    while (auto device = HidDevice::openNewUnit(backend_, Global::deviceList, &openFailures_)) {
         Global::deviceList.push_back(std::move(device));
+    }
+    // Told again at every search, which runs on device events only, never on a timer.
+    for (const UnitOpenFailure& failure : openFailures_) {
+        DebugOutput::write(openFailureDebugLine(failure));
     }
     window_.updateUnitPages();
 }
@@ -77,7 +82,12 @@ void CommunicationPump::dispatch(HidDevice& dev, const Payload& recvBytes) {
             handleConfig(dev, recvBytes);
             break;
         case CMD_SAVECONFIG:
-            messages_.showMessage("Settings successfully saved to Pedal");
+            ++dev.storeConfirmations;
+            if (dev.quietStores > 0) {
+                --dev.quietStores;
+            } else {
+                messages_.showMessage("Settings successfully saved to Pedal");
+            }
             break;
         case CMD_VALUES:
             ++valuesReportCount;
@@ -152,8 +162,9 @@ void CommunicationPump::requestSettingsFromUnit() {
     Global::currentDevice->queueReport(encodeCommand(CMD_LOADCONFIG));
 }
 
-void CommunicationPump::storeSettingsInUnit() {
+void CommunicationPump::storeSettingsInUnit(bool announce) {
     if (Global::currentDevice) {
+        Global::currentDevice->quietStores += announce ? 0 : 1;
         Global::currentDevice->queueReport(encodeCommand(CMD_SAVECONFIG));
     }
 }

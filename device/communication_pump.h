@@ -33,7 +33,8 @@ public:
     void updateDataRate();
     void findNewDevice();
     void requestSettingsFromUnit();
-    void storeSettingsInUnit();
+    // `announce`: the confirmation is shown as a message, as for the user's own button.
+    void storeSettingsInUnit(bool announce = true);
     void showCurrentFirmwareInfo();
     void hidDeviceArrived() override { findNewDevice(); }
 
@@ -42,6 +43,9 @@ public:
     // Sends a channel's configuration to the current unit unless the editors are being filled
     // from the unit; true when it was sent.
     bool sendChannelConfig(const Channel& channel);
+
+    // The units the last search found but could not open, each also told to the debug output.
+    const std::vector<UnitOpenFailure>& openFailures() const { return openFailures_; }
 
     std::array<bool, 3> needsRedraw{};  // by PedalIndex
     bool fillingEditors = false;
@@ -58,6 +62,7 @@ private:
     HidBackend& backend_;
     PumpWindow& window_;
     MessageSink& messages_;
+    std::vector<UnitOpenFailure> openFailures_;
 };
 
 // "Version: 23\r\nBuild date: 2019/3/7\r\nSN: 01A2"

@@ -53,7 +53,11 @@ HidDevice::~HidDevice() {
     }
 }
 
-std::shared_ptr<HidDevice> HidDevice::openNewUnit(HidBackend& backend, const List& currentDeviceList) {
+std::shared_ptr<HidDevice> HidDevice::openNewUnit(HidBackend& backend, const List& currentDeviceList,
+                                                  std::vector<UnitOpenFailure>* failures) {
+    if (failures) {
+        failures->clear();
+    }
     for (const HidInterfaceInfo& info : backend.enumerate()) {
         if (info.vendorId != kPedalVendorId || info.productId != kPedalProductId ||
             info.outputReportLength != kPedalReportLength) {
@@ -64,11 +68,14 @@ std::shared_ptr<HidDevice> HidDevice::openNewUnit(HidBackend& backend, const Lis
         if (known) {
             continue;
         }
-        auto handle = backend.open(info.path);
-        if (!handle) {
+        HidOpenResult opened = backend.open(info.path);
+        if (!opened.handle) {
+            if (failures) {
+                failures->push_back({info.path, opened.error});
+            }
             continue;
         }
-        std::shared_ptr<HidDevice> device(new HidDevice(std::move(handle), info.path));
+        std::shared_ptr<HidDevice> device(new HidDevice(std::move(opened.handle), info.path));
         device->queueReport(encodeCommand(CMD_COMSTART));
         return device;
     }

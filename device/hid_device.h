@@ -22,6 +22,12 @@ inline constexpr uint16_t kPedalVendorId = 0x03EB;
 inline constexpr uint16_t kPedalProductId = 0x2406;
 inline constexpr uint16_t kPedalReportLength = 65;
 
+// A unit that is plugged in but could not be opened, and the errno that refused it.
+struct UnitOpenFailure {
+    std::string path;
+    int error = 0;
+};
+
 // One connected pedal unit. Its I/O thread only moves bytes between the unit and two queues;
 // everything else here belongs to the window thread.
 class HidDevice {
@@ -29,8 +35,10 @@ public:
     using List = std::vector<std::shared_ptr<HidDevice>>;
 
     // Opens one unit that is not in the list yet, starts its thread and queues the identity
-    // request; nullptr when there is none.
-    static std::shared_ptr<HidDevice> openNewUnit(HidBackend& backend, const List& currentDeviceList);
+    // request; nullptr when there is none. `failures`, when given, gets the units this search
+    // found but could not open; after a search that returns nullptr, that is every one left.
+    static std::shared_ptr<HidDevice> openNewUnit(HidBackend& backend, const List& currentDeviceList,
+                                                  std::vector<UnitOpenFailure>* failures = nullptr);
 
     // Asks every I/O thread to end, and wakes them so they need not sit out their wait.
     static void stopAllThreads();
@@ -64,6 +72,9 @@ public:
     // Which channels' settings the unit has reported; until then the tool holds only defaults
     // and must not send them over the unit's own settings.
     std::array<bool, 3> settingsReceived{};
+    bool identityReceived = false;
+    int storeConfirmations = 0;  // answers to "Save setting to Pedal" so far
+    int quietStores = 0;         // stores asked from outside the window, confirmed without a box
     std::vector<uint8_t> firmwareData;
     int32_t firmwareSendPosition = 0;
 

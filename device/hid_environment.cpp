@@ -1,6 +1,8 @@
 #include "hid_environment.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "environment_number.h"
 #include "hidraw_backend.h"
@@ -12,7 +14,22 @@ HidEnvironment HidEnvironment::fromEnvironment() {
         environment.backend = std::make_shared<HidrawBackend>();
         return environment;
     }
-    return simulated(units, environmentNumber("TUNEWELL_SIMULATE_HZ", 1000, 0, 100000));
+    HidEnvironment environment = simulated(units, environmentNumber("TUNEWELL_SIMULATE_HZ", 1000, 0, 100000));
+    // Units that keep their settings in a folder, so that programs started one after another meet
+    // the same units.
+    if (const char* keptIn = std::getenv("TUNEWELL_SIMULATE_STATE"); keptIn && *keptIn) {
+        for (const auto& unit : environment.simulatedUnits) {
+            unit->keepSettingsIn(std::string(keptIn) + "/" + unit->name() + ".settings");
+        }
+    }
+    // Units whose node the user may not open, as without the udev rule.
+    if (const char* access = std::getenv("TUNEWELL_SIMULATE_ACCESS");
+        access && std::string(access) == "denied") {
+        for (size_t number = 1; number <= environment.simulatedUnits.size(); ++number) {
+            environment.simulatedBackend->refuseOpen(simulatedPath(number), EACCES);
+        }
+    }
+    return environment;
 }
 
 HidEnvironment HidEnvironment::simulated(int units, int valuesPerSecond) {

@@ -68,6 +68,7 @@ void storeIdentity(HidDevice& h, const Payload& recvBytes) {
     h.serialNumber = identity.serialNumber;
     h.buildNumber = identity.buildNumber;
     h.buildDate = identity.buildDate;
+    h.identityReceived = true;
 }
 
 void decodeConfig(Channel& c, const Payload& recvBytes) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "crc32.h"
@@ -148,6 +149,39 @@ Channel SimulatedUnit::savedChannel(int index) const {
     return saved_.at(static_cast<size_t>(index));
 }
 
+void SimulatedUnit::keepSettingsIn(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    settingsPath_ = path;
+    // The live channels, then the stored ones, each as its configuration report.
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        for (Channel* c : {&live_[0], &live_[1], &live_[2], &saved_[0], &saved_[1], &saved_[2]}) {
+            Payload report{};
+            if (std::fread(report.data(), 1, kConfigPayloadSize, file) == kConfigPayloadSize) {
+                decodeConfig(*c, report);
+            }
+        }
+        std::fclose(file);
+    }
+}
+
+void SimulatedUnit::writeSettingsLocked() const {
+    if (settingsPath_.empty()) {
+        return;
+    }
+    const std::string written = settingsPath_ + ".new";
+    std::FILE* file = std::fopen(written.c_str(), "wb");
+    if (!file) {
+        return;
+    }
+    for (const Channel* c : {&live_[0], &live_[1], &live_[2], &saved_[0], &saved_[1], &saved_[2]}) {
+        const std::vector<uint8_t> report = encodeConfig(*c);
+        std::fwrite(report.data(), 1, report.size(), file);
+    }
+    if (std::fclose(file) == 0) {
+        std::rename(written.c_str(), settingsPath_.c_str());
+    }
+}
+
 void SimulatedUnit::setUnitChannel(const Channel& channel) {
     std::lock_guard lock(mutex_);
     const auto index = static_cast<size_t>(channel.index());
@@ -249,6 +283,7 @@ void SimulatedUnit::handleFrame(const HidFrame& frame) {
             const int index = payload[1];
             if (index >= 0 && index < 3) {
                 decodeConfig(live_[static_cast<size_t>(index)], payload);
+                writeSettingsLocked();
             }
             break;
         }
@@ -259,6 +294,7 @@ void SimulatedUnit::handleFrame(const HidFrame& frame) {
             break;
         case CMD_SAVECONFIG:
             saved_ = live_;
+            writeSettingsLocked();
             answerLocked(fullReport(encodeCommand(CMD_SAVECONFIG)));
             break;
         case CMD_UPDATESTART:

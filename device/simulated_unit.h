@@ -77,6 +77,9 @@ public:
     bool firmwareComplete() const;  // the whole announced length arrived and its CRC-32 matched
     size_t connectionCount() const;
     void setSendHook(std::function<void(const std::vector<uint8_t>&)> hook);  // sees every sent payload
+    // Takes the settings kept in the file, if there is one, and keeps them there from now on, so
+    // that programs started one after another meet the same unit.
+    void keepSettingsIn(const std::string& path);
 
     const std::string& name() const { return name_; }
 
@@ -90,6 +93,7 @@ private:
     void answerLocked(std::vector<uint8_t> payload);
     void streamValuesLocked();
     void updateReadingsLocked(double seconds);
+    void writeSettingsLocked() const;
 
     const std::string name_;
     mutable std::mutex mutex_;
@@ -113,6 +117,7 @@ private:
     std::atomic<uint64_t> valuesDropped_{0};
     std::mt19937 random_{12345};
     std::function<void(const std::vector<uint8_t>&)> sendHook_;
+    std::string settingsPath_;
     bool answersHeld_ = false;
     std::vector<std::vector<uint8_t>> heldAnswers_;
 

@@ -52,7 +52,7 @@ public:
     std::vector<HidInterfaceInfo> enumerate() override {
         return {{"/fuzz/unit", kPedalVendorId, kPedalProductId, kPedalReportLength, kPedalReportLength}};
     }
-    std::unique_ptr<HidHandle> open(const std::string&) override { return std::make_unique<Handle>(); }
+    HidOpenResult open(const std::string&) override { return {std::make_unique<Handle>(), 0}; }
     int arrivalDescriptor() const override { return -1; }
 
 protected:

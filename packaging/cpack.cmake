@@ -10,7 +10,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Calibrate and tune the Quorvane Korvix pe
 set(CPACK_PACKAGE_DESCRIPTION
     "Shows the live readings of the Korvix pedal unit's clutch, brake and throttle,
 edits their calibration, dead zones, brake limit and response curves, stores
-them in the unit or in XML files, and replaces the unit's firmware.")
+them in the unit or in XML files, and replaces the unit's firmware. The
+command-line companion tunewell applies settings files without the window and
+switches them for the time a game runs (a Steam launch option).")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

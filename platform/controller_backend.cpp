@@ -34,12 +34,17 @@ void ControllerBackend::findDevices() {
                         [&](const KnownDevice& known) { return known.info.path == info.path; })) {
             continue;
         }
+        std::erase_if(unreadable_, [&](const InputDeviceInfo& refused) { return refused.path == info.path; });
         KnownDevice device{std::move(info), nullptr, nullptr};
         if (device.info.isController) {
-            device.stream = open(device.info);
-            if (!device.stream) {
+            ControllerOpenResult opened = open(device.info);
+            if (!opened.stream) {
+                if (opened.error == EACCES || opened.error == EPERM) {
+                    unreadable_.push_back(device.info);
+                }
                 continue;
             }
+            device.stream = std::move(opened.stream);
             device.decoder = std::make_unique<ControllerEventDecoder>(
                 [stream = device.stream.get()] { return stream->keyState(); });
         }
@@ -105,6 +110,7 @@ void ControllerBackend::tell(const std::vector<Press>& pressed) {
 void ControllerBackend::processHotplug() {
     const HotplugChanges changes = takeHotplug();
     for (const auto& path : changes.removed) {
+        std::erase_if(unreadable_, [&](const InputDeviceInfo& refused) { return refused.path == path; });
         // Event nodes are numbered afresh, so a path that left may come back as another device.
         const auto device = std::find_if(devices_.begin(), devices_.end(),
                                          [&](const KnownDevice& known) { return known.info.path == path; });

@@ -46,6 +46,12 @@ struct HotplugChanges {
     std::vector<std::string> removed;  // paths of devices that left
 };
 
+// What opening a controller gave: its stream, or the errno that refused it.
+struct ControllerOpenResult {
+    std::unique_ptr<ControllerStream> stream;
+    int error = 0;
+};
+
 // The input devices of one platform, each known once by its path. Controllers are opened and
 // read; every other device is remembered and never read. Observers learn, in registration
 // order, which descriptors to watch and which buttons were pressed.
@@ -77,12 +83,14 @@ public:
     virtual int hotplugDescriptor() const = 0;  // -1 when hot-plug is not seen
 
     std::vector<InputDeviceInfo> knownDevices() const;
+    // Controllers that are there but the user may not read (EACCES, EPERM), as the last search
+    // found them; they are tried again at every arrival.
+    const std::vector<InputDeviceInfo>& unreadableControllers() const { return unreadable_; }
     size_t openControllerCount() const;
 
 protected:
     virtual std::vector<InputDeviceInfo> enumerate() = 0;
-    // nullptr when the device cannot be opened.
-    virtual std::unique_ptr<ControllerStream> open(const InputDeviceInfo& device) = 0;
+    virtual ControllerOpenResult open(const InputDeviceInfo& device) = 0;
     virtual HotplugChanges takeHotplug() = 0;
 
 private:
@@ -101,4 +109,5 @@ private:
 
     std::vector<Observer*> observers_;
     KnownDevices devices_;
+    std::vector<InputDeviceInfo> unreadable_;
 };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -60,15 +61,16 @@ std::vector<InputDeviceInfo> EvdevControllerBackend::enumerate() {
     return found;
 }
 
-std::unique_ptr<ControllerStream> EvdevControllerBackend::open(const InputDeviceInfo& device) {
+ControllerOpenResult EvdevControllerBackend::open(const InputDeviceInfo& device) {
     UniqueFd fd(::open(device.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
-        return nullptr;
+        return {nullptr, errno};
     }
     const int descriptor = fd.get();
     deliverKeysOnly(descriptor);
-    return std::make_unique<FdControllerStream>(std::move(fd),
-                                                [descriptor] { return readKeyState(descriptor); });
+    return {std::make_unique<FdControllerStream>(std::move(fd),
+                                                 [descriptor] { return readKeyState(descriptor); }),
+            0};
 }
 
 HotplugChanges EvdevControllerBackend::takeHotplug() {

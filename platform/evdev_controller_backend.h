@@ -11,7 +11,7 @@ public:
 
 protected:
     std::vector<InputDeviceInfo> enumerate() override;
-    std::unique_ptr<ControllerStream> open(const InputDeviceInfo& device) override;
+    ControllerOpenResult open(const InputDeviceInfo& device) override;
     HotplugChanges takeHotplug() override;
 
 private:

@@ -32,6 +32,12 @@ public:
     virtual bool writeFrame(std::span<const uint8_t> frame, std::chrono::milliseconds timeout) = 0;
 };
 
+// What opening a HID interface gave: the handle, or the errno that refused it.
+struct HidOpenResult {
+    std::unique_ptr<HidHandle> handle;
+    int error = 0;  // ENODEV when the interface is not there (any more)
+};
+
 // The HID devices of one platform. Arrivals are announced through a descriptor that the
 // window thread watches; processArrivals() then tells every observer, in registration order.
 class HidBackend {
@@ -44,14 +50,16 @@ public:
 
     virtual ~HidBackend() = default;
     virtual std::vector<HidInterfaceInfo> enumerate() = 0;
-    virtual std::unique_ptr<HidHandle> open(const std::string& path) = 0;  // nullptr when it can't
-    virtual int arrivalDescriptor() const = 0;                             // -1 when arrivals are not seen
+    virtual HidOpenResult open(const std::string& path) = 0;
+    virtual int arrivalDescriptor() const = 0;  // -1 when arrivals are not seen
 
     void addObserver(Observer* observer) { observers_.push_back(observer); }
+    void removeObserver(Observer* observer) { std::erase(observers_, observer); }
     void processArrivals();
 
 protected:
-    // Consumes what the arrival descriptor announced; returns how many devices arrived.
+    // Consumes what the arrival descriptor announced; returns how many devices arrived or changed
+    // (a changed device may have become accessible).
     virtual int takeArrivals() = 0;
 
 private:

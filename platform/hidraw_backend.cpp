@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -57,7 +58,7 @@ std::vector<HidInterfaceInfo> HidrawBackend::enumerate() {
     return found;
 }
 
-std::unique_ptr<HidHandle> HidrawBackend::open(const std::string& path) {
+HidOpenResult HidrawBackend::open(const std::string& path) {
     std::optional<bool> numbered;
     forEachHidraw(udev_, [&](const HidrawNode& node) {
         if (node.info.path == path) {
@@ -65,13 +66,13 @@ std::unique_ptr<HidHandle> HidrawBackend::open(const std::string& path) {
         }
     });
     if (!numbered) {
-        return nullptr;
+        return {nullptr, ENODEV};
     }
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
-        return nullptr;
+        return {nullptr, errno};
     }
-    return std::make_unique<FdHidHandle>(std::move(fd), *numbered);
+    return {std::make_unique<FdHidHandle>(std::move(fd), *numbered), 0};
 }
 
 int HidrawBackend::arrivalDescriptor() const {
@@ -82,7 +83,8 @@ int HidrawBackend::takeArrivals() {
     int arrivals = 0;
     udev_.receive([&](udev_device* device) {
         const char* action = udev_device_get_action(device);
-        if (action && std::strcmp(action, "add") == 0) {
+        // A rule that changes the node's permissions comes as "change" (udevadm trigger).
+        if (action && (std::strcmp(action, "add") == 0 || std::strcmp(action, "change") == 0)) {
             ++arrivals;
         }
     });

@@ -9,7 +9,7 @@
 class HidrawBackend : public HidBackend {
 public:
     std::vector<HidInterfaceInfo> enumerate() override;
-    std::unique_ptr<HidHandle> open(const std::string& path) override;
+    HidOpenResult open(const std::string& path) override;
     int arrivalDescriptor() const override;
 
 protected:

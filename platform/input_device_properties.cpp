@@ -79,6 +79,12 @@ std::optional<InputDeviceInfo> describeInputDevice(const DeviceProperties& prope
         info.vendorId = id->vendorId;
         info.productId = id->productId;
     }
+    // The input parent's NAME, which udev gives in double quotes.
+    std::string_view name = property(properties, "NAME");
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+        name = name.substr(1, name.size() - 2);
+    }
+    info.name = std::string(name);
     const bool pedalUnit = id && id->vendorId == kPedalVendorId && id->productId == kPedalProductId;
     // Without an input id the controller could not be named in a binding.
     info.isController = property(properties, "ID_INPUT_JOYSTICK") == "1" && id && !pedalUnit;

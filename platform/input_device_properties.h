@@ -11,6 +11,7 @@ struct InputDeviceInfo {
     std::string path;  // the event node, e.g. /dev/input/event7
     uint16_t vendorId = 0, productId = 0;
     bool isController = false;  // a joystick or game pad other than the pedal unit: opened and read
+    std::string name = {};      // as the device calls itself, e.g. "Example Racing Wheel"
 
     // The controller's identity in bindings; two controllers of one model share it.
     uint32_t devPvid() const { return uint32_t{productId} * 65536u + vendorId; }

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 bool SimulatedPad::sendButtons(std::initializer_list<uint32_t> buttons, int value) {
@@ -63,7 +64,7 @@ void SimulatedPad::disconnect() {
 std::shared_ptr<SimulatedPad> SimulatedControllerBackend::plug(const std::string& path,
                                                                const SimulatedPadModel& model) {
     auto pad = std::make_shared<SimulatedPad>(model);
-    InputDeviceInfo info{path, model.vendorId, model.productId, true};
+    InputDeviceInfo info{path, model.vendorId, model.productId, true, "Simulated pad " + path};
     {
         std::lock_guard lock(mutex_);
         devices_.push_back({std::move(info), pad});
@@ -115,7 +116,16 @@ std::vector<InputDeviceInfo> SimulatedControllerBackend::enumerate() {
     return infos;
 }
 
-std::unique_ptr<ControllerStream> SimulatedControllerBackend::open(const InputDeviceInfo& info) {
+void SimulatedControllerBackend::refuseOpen(const std::string& path, int error) {
+    std::lock_guard lock(mutex_);
+    if (error == 0) {
+        refusals_.erase(path);
+    } else {
+        refusals_[path] = error;
+    }
+}
+
+ControllerOpenResult SimulatedControllerBackend::open(const InputDeviceInfo& info) {
     std::shared_ptr<SimulatedPad> pad;
     {
         std::lock_guard lock(mutex_);
@@ -123,16 +133,19 @@ std::unique_ptr<ControllerStream> SimulatedControllerBackend::open(const InputDe
         const auto device = std::find_if(devices_.begin(), devices_.end(),
                                          [&](const Device& d) { return d.info.path == info.path; });
         if (device == devices_.end() || !device->pad) {
-            return nullptr;
+            return {nullptr, ENODEV};
+        }
+        if (const auto refusal = refusals_.find(info.path); refusal != refusals_.end()) {
+            return {nullptr, refusal->second};
         }
         pad = device->pad;
     }
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
-        return nullptr;
+        return {nullptr, errno};
     }
     pad->connect(UniqueFd(ends[1]));
-    return std::make_unique<FdControllerStream>(UniqueFd(ends[0]), [pad] { return pad->keys(); });
+    return {std::make_unique<FdControllerStream>(UniqueFd(ends[0]), [pad] { return pad->keys(); }), 0};
 }
 
 HotplugChanges SimulatedControllerBackend::takeHotplug() {

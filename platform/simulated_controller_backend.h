@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -65,10 +66,12 @@ public:
 
     int hotplugDescriptor() const override { return hotplug_.descriptor(); }
     int openings() const;  // how often any device was opened
+    // Makes every opening of the device fail with `error` (an errno); 0 lets it open again.
+    void refuseOpen(const std::string& path, int error);
 
 protected:
     std::vector<InputDeviceInfo> enumerate() override;
-    std::unique_ptr<ControllerStream> open(const InputDeviceInfo& device) override;
+    ControllerOpenResult open(const InputDeviceInfo& device) override;
     HotplugChanges takeHotplug() override;
 
 private:
@@ -83,5 +86,6 @@ private:
     std::vector<Device> devices_;
     HotplugChanges pending_;
     int openings_ = 0;
+    std::map<std::string, int> refusals_;
     ManualResetEvent hotplug_;
 };

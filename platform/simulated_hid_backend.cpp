@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "fd_hid_handle.h"
 
@@ -36,26 +37,38 @@ std::vector<HidInterfaceInfo> SimulatedHidBackend::enumerate() {
     return infos;
 }
 
-std::unique_ptr<HidHandle> SimulatedHidBackend::open(const std::string& path) {
+void SimulatedHidBackend::refuseOpen(const std::string& path, int error) {
+    std::lock_guard lock(mutex_);
+    if (error == 0) {
+        refusals_.erase(path);
+    } else {
+        refusals_[path] = error;
+    }
+}
+
+HidOpenResult SimulatedHidBackend::open(const std::string& path) {
     std::shared_ptr<SimulatedHidPeer> peer;
     {
         std::lock_guard lock(mutex_);
         auto it = std::find_if(devices_.begin(), devices_.end(),
                                [&](const Device& d) { return d.info.path == path; });
         if (it == devices_.end()) {
-            return nullptr;
+            return {nullptr, ENODEV};
+        }
+        if (const auto refusal = refusals_.find(path); refusal != refusals_.end()) {
+            return {nullptr, refusal->second};
         }
         peer = it->peer;
     }
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
-        return nullptr;
+        return {nullptr, errno};
     }
     // A HID write is taken report by report, so the host may not get far ahead of the device.
     const int sendBuffer = 4096;
     ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     peer->connect(UniqueFd(ends[1]));
-    return std::make_unique<FdHidHandle>(UniqueFd(ends[0]), false);
+    return {std::make_unique<FdHidHandle>(UniqueFd(ends[0]), false), 0};
 }
 
 int SimulatedHidBackend::takeArrivals() {

@@ -27,9 +27,12 @@ public:
     void unplug(const std::string& path);
     // Announces an arrival without a new device, as an unrelated device would.
     void announceArrival();
+    // Makes every open() of the device fail with `error` (an errno), as a node the user may not
+    // open would; 0 lets it open again. Nothing is announced.
+    void refuseOpen(const std::string& path, int error);
 
     std::vector<HidInterfaceInfo> enumerate() override;
-    std::unique_ptr<HidHandle> open(const std::string& path) override;
+    HidOpenResult open(const std::string& path) override;
     int arrivalDescriptor() const override { return arrivals_.descriptor(); }
 
 protected:
@@ -43,6 +46,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<Device> devices_;
+    std::map<std::string, int> refusals_;
     int pendingArrivals_ = 0;
     ManualResetEvent arrivals_;
 };

@@ -11,6 +11,7 @@ packages=(
     fonts-liberation2  # Arial's widths, for the layout's fonts (Liberation Sans)
     clang libclang-rt-14-dev
     dpkg-dev file appstream lintian
+    bash-completion  # runs tunewell's completion in its test
     qemu-system-x86 busybox-static cpio python3  # the guest that runs the kernel tests
 )
 

@@ -26,10 +26,14 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
 
-# Starts the program with fresh preferences; `main` is its main window.
+# Starts the program with fresh preferences, and a runtime folder of its own so that it does not
+# hand over to a copy already running on the desktop; `main` is its main window. Arguments are
+# more environment variables.
 start_program() {
     rm -rf "$tmp/config"
-    XDG_CONFIG_HOME=$tmp/config TUNEWELL_SIMULATE=1 TUNEWELL_SIMULATE_HZ=30 "$program" >/dev/null 2>&1 &
+    mkdir -p -m 700 "$tmp/runtime"
+    env XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" TUNEWELL_SIMULATE=1 TUNEWELL_SIMULATE_HZ=30 \
+        "$@" "$program" >/dev/null 2>&1 &
     program_pid=$!
     main=$(xdotool search --sync --onlyvisible --name 'Quorvane - Tunewell' | head -1)
     sleep 2
@@ -54,6 +58,11 @@ overlay_looks() {
     stop_program
 }
 
+# The window's message for a unit the user may not open, as without the udev rule.
+start_program TUNEWELL_SIMULATE_ACCESS=denied
+import -frame -window "$main" "$out/access-denied.png"
+stop_program
+
 overlay_looks ""
 xcompmgr >/dev/null 2>&1 &
 pids+=($!)
@@ -72,4 +81,4 @@ xdotool mousemove --window "$dialog" 394 88 click 1
 sleep 0.5
 import -frame -window "$dialog" "$out/hotkey-dialog.png"
 stop_program
-echo "saved in $out: hotkey-dialog.png overlay-active.png overlay-inactive.png overlay-inactive-composited.png"
+echo "saved in $out: access-denied.png hotkey-dialog.png overlay-active.png overlay-inactive.png overlay-inactive-composited.png"

@@ -1,15 +1,50 @@
 #include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
 #include <QStyleFactory>
+#include <cstdio>
 
+#include "debug_output.h"
 #include "hid_environment.h"
+#include "instance_lock.h"
 #include "layout_fonts.h"
 #include "main_form.h"
 #include "qt_message_sink.h"
+#include "remote_client.h"
+#include "termination_signals.h"
+#include "window_remote.h"
+
+namespace {
+
+constexpr std::chrono::seconds kHandOverBound{10};
+
+// Another copy owns the desktop: its window comes to the front instead of a second one.
+int handOverToRunningWindow() {
+    RemoteClient client;
+    RemoteAnswer answer = RemoteAnswer::failed(QStringLiteral("Its window does not answer."));
+    if (client.connectToWindow(kHandOverBound)) {
+        answer = client.call(RemoteRequests::activate(), kHandOverBound);
+    }
+    if (!answer.ok()) {
+        std::fprintf(stderr, "Quorvane Tunewell is already running. %s\n", qPrintable(answer.error));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);  // the arguments themselves change nothing
+    // Before anything else, so that a signal from now on ends the program in order.
+    const int signalDescriptor = TerminationSignals::install();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     substituteLayoutFonts();
+
+    const InstanceLock instance(RemoteProtocol::lockPath());
+    if (instance.heldByAnotherCopy()) {
+        return handOverToRunningWindow();
+    }
 
     HidEnvironment environment = HidEnvironment::fromEnvironment();
     QtMessageSink messages;
@@ -17,6 +52,32 @@ int main(int argc, char* argv[]) {
     {
         MainForm form(environment.backend, messages, HotkeyServices::fromEnvironment());
         messages.setParentWindow(&form);
+
+        WindowRemote remote(form);
+        RemoteServer server(remote);
+        QString error = QStringLiteral("the instance lock %1 cannot be made").arg(RemoteProtocol::lockPath());
+        if (!instance.acquired() || !server.listen(RemoteProtocol::socketPath(), error)) {
+            DebugOutput::write("Cannot listen on " + RemoteProtocol::socketPath().toStdString() + ": " +
+                               error.toStdString());
+        }
+
+        // A signal or the end of the session closes the program as the close box does; exit()
+        // also ends the loop of a message box or dialog that may be open.
+        const auto closeProgram = [&form] {
+            form.close();
+            QCoreApplication::exit(0);
+        };
+        if (signalDescriptor >= 0) {
+            auto* signalNotifier = new QSocketNotifier(signalDescriptor, QSocketNotifier::Read, &form);
+            QObject::connect(signalNotifier, &QSocketNotifier::activated, &form, [closeProgram] {
+                TerminationSignals::take();
+                closeProgram();
+            });
+        }
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
+                         [closeProgram](QSessionManager&) { closeProgram(); });
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, &MainForm::stopUnitThreads);
+
         form.show();
         result = QApplication::exec();
         MainForm::stopUnitThreads();

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTreeView>
 
+#include "connect_hint.h"
 #include "editor_spin_box.h"
 #include "filter_form.h"
 #include "media.h"
@@ -16,6 +17,7 @@
 #include "picture_box.h"
 #include "qt_message_sink.h"
 #include "settings_file.h"
+#include "unit_access.h"
 #include "update_progress_form.h"
 
 namespace {
@@ -67,16 +69,10 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, H
       preferences_(parameters_, *hotkeys_.store),
       pump_(*backend_, *this, messages),
       controllerInput_(hotkeys_.controllers.backend),
-      settingsFiles_({[this](Channel& c) { sendChannelConfig(c); },
-                      [this] {
-                          fillClutchEditors();
-                          fillBrakeEditors();
-                          fillThrottleEditors();
-                      },
-                      [this] { return askLoadFilter(); }},
-                     messages),
+      settingsFiles_(settingsFileCallbacks([this] { return askLoadFilter(); }), messages),
       firmwareTransfer_(messages) {
     ui.setupUi(this);
+    connectHint_ = std::make_unique<ConnectHint>(ui.connectHint);
     prepareWindow();
     connectHandlers();
     // After the first pass, which searches for units, a pass runs only when a unit has queued
@@ -318,8 +314,20 @@ void MainForm::sendChannelConfig(Channel& channel) {
 }
 
 void MainForm::openHotkeyDialog() {
-    auto* dialog = new HotkeyDialog(parameters_, preferences_, messages_,
-                                    QString::fromStdString(hotkeys_.keys->unavailableReason()), this);
+    // What keeps a hotkey from working: the keyboard, and controllers the user may not read.
+    QStringList problems;
+    if (const std::string keyboard = hotkeys_.keys->unavailableReason(); !keyboard.empty()) {
+        problems << QString::fromStdString(keyboard);
+    }
+    for (const InputDeviceInfo& controller : controllerInput_.backend().unreadableControllers()) {
+        problems << QStringLiteral(
+                        "The game controller \"%1\" (%2) cannot be read: permission denied. "
+                        "Its buttons work as hotkeys once the user may read it.")
+                        .arg(QString::fromStdString(controller.name),
+                             QString::fromStdString(controller.path));
+    }
+    auto* dialog =
+        new HotkeyDialog(parameters_, preferences_, messages_, problems.join(QLatin1Char('\n')), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     hotkeyDialog_ = dialog;
     dialog->open();
@@ -604,6 +612,41 @@ int MainForm::loadSettingsFile(const QString& filename) {
                                                dev->throttleChannel);
 }
 
+int MainForm::loadSettingsFile(const QString& filename, const LoadSelection& selection,
+                               MessageSink& messages) {
+    const auto dev = Global::currentDevice;
+    if (!dev) {
+        return LoadResult::Cancelled;
+    }
+    SettingsFileCommands commands(settingsFileCallbacks([selection] { return selection; }), messages);
+    return commands.loadSettingsFromFile(filename, dev->clutchChannel, dev->brakeChannel,
+                                         dev->throttleChannel);
+}
+
+SettingsFileCommands::Callbacks MainForm::settingsFileCallbacks(
+    std::function<std::optional<LoadSelection>()> askFilter) {
+    return {[this](Channel& c) { sendChannelConfig(c); },
+            [this] {
+                // The loaded settings went out already. Filling must not send again: the curve
+                // button going off would send the old curve after the new one.
+                const bool filling = std::exchange(pump_.fillingEditors, true);
+                fillClutchEditors();
+                fillBrakeEditors();
+                fillThrottleEditors();
+                pump_.fillingEditors = filling;
+            },
+            std::move(askFilter)};
+}
+
+void MainForm::selectUnit(const std::shared_ptr<HidDevice>& unit) {
+    for (auto page = pageUnits_.cbegin(); page != pageUnits_.cend(); ++page) {
+        if (page.value().lock() == unit) {
+            ui.unitTabs->setCurrentWidget(page.key());
+            return;
+        }
+    }
+}
+
 void MainForm::saveSettingsFile(const QString& filename) {
     if (const auto dev = Global::currentDevice) {
         settingsFiles_.saveSettingsToFile(filename, dev->clutchChannel, dev->brakeChannel,
@@ -674,7 +717,25 @@ void MainForm::updateUnitPages() {
     }
     Global::oldPageIndex = selected;
     ui.familyTabs->setVisible(!Global::deviceList.empty());
+    showAccessProblem();
     firmwareTransfer_.deviceListChanged(Global::deviceList);
+}
+
+void MainForm::showAccessProblem() {
+    // One line per node refused, then what to do about it once.
+    QStringList lines;
+    std::vector<std::string> advice;
+    for (const UnitOpenFailure& failure : pump_.openFailures()) {
+        const auto problem = permissionProblemLines(failure);
+        if (!problem.empty()) {
+            lines << QString::fromStdString(problem.front());
+            advice.assign(problem.begin() + 1, problem.end());
+        }
+    }
+    for (const std::string& line : advice) {
+        lines << QString::fromStdString(line);
+    }
+    connectHint_->showProblem(lines);
 }
 
 void stepClamped(EditorSpinBox* box, double step) {

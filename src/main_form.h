@@ -30,6 +30,7 @@ class QRadioButton;
 class QPushButton;
 class EditorSpinBox;
 class PictureBox;
+class ConnectHint;
 
 // The main window: one page per connected unit, and one set of pedal editors that moves onto
 // the selected unit's page. Edits go into the current unit's channels and on to the unit.
@@ -64,6 +65,11 @@ public:
     // The file commands once a file is chosen; the buttons ask for the file first.
     int loadSettingsFile(const QString& filename);
     void saveSettingsFile(const QString& filename);
+    // The same load for a request from outside: the choices given instead of the filter dialog,
+    // and what would be a message box told to `messages`.
+    int loadSettingsFile(const QString& filename, const LoadSelection& selection, MessageSink& messages);
+    // Shows the unit's page, as a click on its tab does.
+    void selectUnit(const std::shared_ptr<HidDevice>& unit);
     // Asks which settings a file load takes; the "Load config filter" dialog unless replaced.
     std::function<std::optional<LoadSelection>()> askLoadFilter;
 
@@ -136,11 +142,15 @@ private:
     void calibrateRest(QObject* button);
     void calibratePress(QObject* button);
     void onSelectedPageChanged();
+    // Where the connect hint stands: why a unit that is plugged in cannot be opened, if so.
+    void showAccessProblem();
     void updateFirmware();
     QFileDialog& fileDialog(std::unique_ptr<QFileDialog>& dialog, const QString& filter,
                             QFileDialog::AcceptMode mode, const QString& fileName = QString());
     void loadSettingsFromFile();
     void saveSettingsToFile();
+    SettingsFileCommands::Callbacks settingsFileCallbacks(
+        std::function<std::optional<LoadSelection>()> askFilter);
 
     std::shared_ptr<HidBackend> backend_;
     MessageSink& messages_;
@@ -165,6 +175,7 @@ private:
     QSocketNotifier* serviceNotifier_ = nullptr;
     QHash<QWidget*, std::weak_ptr<HidDevice>> pageUnits_;
     std::weak_ptr<HidDevice> filledFrom_;
+    std::unique_ptr<ConnectHint> connectHint_;
 };
 
 // Steps a spin box by a signed step, clamped to its range; an unchanged value fires nothing.

@@ -36,7 +36,9 @@ TEST(KernelUnprivileged, TheUnitIsListedButItsNodeIsRefused) {
     UniqueFd direct(::open(units[0].path.c_str(), O_RDWR | O_CLOEXEC));
     EXPECT_FALSE(direct.valid());
     EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(backend.open(units[0].path), nullptr);
+    const HidOpenResult opened = backend.open(units[0].path);
+    EXPECT_EQ(opened.handle, nullptr);
+    EXPECT_EQ(opened.error, EACCES) << "the reason is kept for the access message";
     EXPECT_EQ(HidDevice::openNewUnit(backend, {}), nullptr);
 }
 

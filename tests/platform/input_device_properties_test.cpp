@@ -19,15 +19,16 @@ struct DeviceCase {
     const char* path;
     bool isController;
     uint32_t devPvid;
+    const char* name;  // as a notice names the device
 };
 
 TEST(InputDeviceProperties, OnlyJoysticksAndGamePadsOtherThanThePedalUnitAreControllers) {
     const DeviceCase cases[] = {
-        {"game_pad", "/dev/input/event17", true, 0x0002'0ABC},
-        {"wheel", "/dev/input/event18", true, 0x0101'0DEF},
-        {"keyboard", "/dev/input/event3", false, 0x0011'1A2B},
-        {"mouse", "/dev/input/event4", false, 0x0022'1A2B},
-        {"pedal_unit", "/dev/input/event19", false, 0x2406'03EB},
+        {"game_pad", "/dev/input/event17", true, 0x0002'0ABC, "Generic USB Gamepad"},
+        {"wheel", "/dev/input/event18", true, 0x0101'0DEF, "Racing Wheel"},
+        {"keyboard", "/dev/input/event3", false, 0x0011'1A2B, nullptr},
+        {"mouse", "/dev/input/event4", false, 0x0022'1A2B, nullptr},
+        {"pedal_unit", "/dev/input/event19", false, 0x2406'03EB, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -36,6 +37,9 @@ TEST(InputDeviceProperties, OnlyJoysticksAndGamePadsOtherThanThePedalUnitAreCont
         EXPECT_EQ(info->path, c.path);
         EXPECT_EQ(info->isController, c.isController);
         EXPECT_EQ(info->devPvid(), c.devPvid);
+        if (c.name) {
+            EXPECT_EQ(info->name, c.name);
+        }
     }
 }
 

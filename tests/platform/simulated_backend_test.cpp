@@ -33,14 +33,14 @@ TEST(SimulatedHidBackend, ListsPluggedDevicesAndAnnouncesEachArrival) {
     EXPECT_EQ(observer.arrivals, 2) << "arrivals are told once";
     backend.unplug("/sim/1");
     EXPECT_TRUE(backend.enumerate().empty());
-    EXPECT_EQ(backend.open("/sim/1"), nullptr);
+    EXPECT_EQ(backend.open("/sim/1").handle, nullptr);
 }
 
 TEST(SimulatedHidBackend, OpenHandsThePeerTheFarEndOfTheWire) {
     SimulatedHidBackend backend;
     auto peer = std::make_shared<EchoPeer>();
     backend.plug({"/sim/1", 1, 2, 65, 65}, peer);
-    auto handle = backend.open("/sim/1");
+    auto handle = backend.open("/sim/1").handle;
     ASSERT_NE(handle, nullptr);
     ASSERT_TRUE(peer->wire.valid());
     const uint8_t report[] = {1, 0x17, 0};
@@ -59,7 +59,7 @@ TEST(SimulatedHidBackend, TheWireHoldsWhatHidrawKeepsForAReader) {
     SimulatedHidBackend backend;
     auto peer = std::make_shared<EchoPeer>();
     backend.plug({"/sim/1", 1, 2, 65, 65}, peer);
-    auto handle = backend.open("/sim/1");
+    auto handle = backend.open("/sim/1").handle;
     ASSERT_NE(handle, nullptr);
     const std::array<uint8_t, 64> report{16};
     int queued = 0;

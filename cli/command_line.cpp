@@ -1,0 +1,226 @@
+#include "command_line.h"
+
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "load_items.h"
+
+namespace {
+
+using Command = CommandLine::Command;
+
+struct CommandSpec {
+    Command command;
+    std::set<std::string> options;
+    bool needsFile;
+};
+
+const std::map<std::string, CommandSpec>& commandSpecs() {
+    static const std::map<std::string, CommandSpec> specs = {
+        {"list", {Command::List, {}, false}},
+        {"get", {Command::Get, {"--unit"}, true}},
+        {"apply", {Command::Apply, {"--unit", "--only", "--store"}, true}},
+        {"run", {Command::Run, {"--unit", "--only"}, true}},
+        {"watch", {Command::Watch, {"--unit", "--rate", "--json"}, false}},
+        {"firmware", {Command::Firmware, {"--unit", "--yes"}, true}},
+    };
+    return specs;
+}
+
+bool takesValue(const std::string& option) {
+    return option == "--unit" || option == "--only" || option == "--rate";
+}
+
+ParsedCommandLine refuse(std::string error) {
+    return {std::nullopt, std::move(error)};
+}
+
+// Applies one option; an empty text when it was taken, otherwise why not.
+std::string applyOption(CommandLine& line, const std::string& option, const std::string& value) {
+    if (option == "--unit") {
+        line.unitSerial = parseSerial(value);
+        return line.unitSerial
+                   ? ""
+                   : "--unit takes a serial number as `tunewell list` shows it, not \"" + value + "\"";
+    }
+    if (option == "--only") {
+        const ParsedLoadItems items = parseLoadItems(value);
+        if (!items.selection) {
+            std::string names;
+            for (const std::string& name : loadItemNames()) {
+                names += "\n  " + name;
+            }
+            return "--only: unknown item \"" + items.unknownItem + "\". The items are:" + names;
+        }
+        line.only = *items.selection;
+        return "";
+    }
+    if (option == "--rate") {
+        int rate = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), rate);
+        if (ec != std::errc() || end != value.data() + value.size() || rate < 1 || rate > 1000) {
+            return "--rate takes a whole number of samples per second from 1 to 1000, not \"" + value + "\"";
+        }
+        line.rate = rate;
+        return "";
+    }
+    line.store = line.store || option == "--store";
+    line.json = line.json || option == "--json";
+    line.yes = line.yes || option == "--yes";
+    return "";
+}
+
+}  // namespace
+
+std::string serialText(uint32_t serialNumber) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X", serialNumber);
+    return text;
+}
+
+std::optional<uint32_t> parseSerial(const std::string& text) {
+    uint32_t serial = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), serial, 16);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return serial;
+}
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    if (arguments.empty()) {
+        return refuse("No command given. `tunewell --help` lists them.");
+    }
+    for (const std::string& argument : arguments) {
+        if (argument == "--") {
+            break;
+        }
+        if (argument == "--help" || argument == "-h") {
+            return {line, ""};
+        }
+        if (argument == "--version") {
+            line.command = Command::Version;
+            return {line, ""};
+        }
+    }
+    const auto spec = commandSpecs().find(arguments[0]);
+    if (spec == commandSpecs().end()) {
+        return refuse("Unknown command \"" + arguments[0] + "\". `tunewell --help` lists the commands.");
+    }
+    line.command = spec->second.command;
+    std::vector<std::string> positional;
+    size_t i = 1;
+    for (; i < arguments.size(); ++i) {
+        std::string argument = arguments[i];
+        if (argument == "--") {
+            ++i;
+            break;
+        }
+        if (argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
+            positional.push_back(argument);
+            continue;
+        }
+        std::string value;
+        const size_t equals = argument.find('=');
+        const bool inlineValue = equals != std::string::npos;
+        if (inlineValue) {
+            value = argument.substr(equals + 1);
+            argument.resize(equals);
+        }
+        if (!spec->second.options.contains(argument)) {
+            return refuse("`tunewell " + arguments[0] + "` has no option " + argument + ".");
+        }
+        if (takesValue(argument) && !inlineValue) {
+            if (++i == arguments.size()) {
+                return refuse(argument + " needs a value.");
+            }
+            value = arguments[i];
+        } else if (!takesValue(argument) && inlineValue) {
+            return refuse(argument + " takes no value.");
+        }
+        if (std::string error = applyOption(line, argument, value); !error.empty()) {
+            return refuse(error);
+        }
+    }
+    line.commandArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+
+    const size_t filesNeeded = spec->second.needsFile ? 1 : 0;
+    if (positional.size() != filesNeeded) {
+        return refuse(filesNeeded ? "`tunewell " + arguments[0] + "` takes one file."
+                                  : "`tunewell " + arguments[0] + "` takes no file.");
+    }
+    if (filesNeeded) {
+        line.file = positional[0];
+    }
+    if (line.command == Command::Run && line.commandArguments.empty()) {
+        return refuse(
+            "`tunewell run` needs a command after \"--\": tunewell run FILE.xml -- COMMAND [ARGS...]");
+    }
+    if (line.command != Command::Run && !line.commandArguments.empty()) {
+        return refuse("Only `tunewell run` takes a command after \"--\".");
+    }
+    return {line, ""};
+}
+
+std::string helpText() {
+    std::string items;
+    for (const std::string& name : loadItemNames()) {
+        items += (items.empty() ? "" : ", ") + name;
+    }
+    return R"(Usage: tunewell COMMAND [OPTIONS]
+
+Applies, saves and switches the settings of a Korvix pedal unit without the window.
+
+Commands:
+  list                        the units found: index, serial number, firmware version, build date
+  get [--unit SN] FILE.xml    saves the unit's settings to FILE.xml (- for standard output), as
+                              "Save settings to file" does
+  apply [--unit SN] [--only ITEMS] [--store] FILE.xml
+                              sends the file's settings to the unit; --store also keeps them in
+                              the unit, as "Save setting to Pedal" does
+  run [--unit SN] [--only ITEMS] FILE.xml -- COMMAND [ARGS...]
+                              applies FILE.xml, runs COMMAND, and puts the unit's settings back
+                              when it ends; exits with COMMAND's status. With no unit or a
+                              refused file it warns and still runs COMMAND.
+                              Steam launch option: tunewell run gt.xml -- %command%
+  watch [--unit SN] [--rate HZ] [--json]
+                              live readings per pedal (raw, calibrated %, output %), one line
+                              per sample (HZ from 1 to 1000, default 10) until Ctrl+C
+  firmware [--unit SN] [--yes] FILE.bin
+                              replaces the unit's firmware; --yes skips the question.
+                              Ctrl+C cancels the transfer
+
+Options:
+  --unit SN      the unit with this serial number (as `tunewell list` shows it); needed when
+                 there are several units
+  --only ITEMS   comma-separated choices of the "Load config filter" dialog; default all:
+                 )" +
+           items + R"(
+  --help         this text
+  --version      tunewell's version
+
+While the Quorvane Tunewell window is open it holds the units: list, get, apply and run ask
+the window over its local socket, and it shows the change in its editors and on the overlay.
+The unit ends in the same state as without the window. watch and firmware need the unit
+itself and refuse while the window is open (exit code 6).
+
+Messages go to standard error, data to standard output.
+
+Exit codes:
+  0    done
+  2    the command line was not understood (unknown command, option or --only item)
+  3    no unit, several units and no --unit, or no unit with that serial number
+  4    the file was refused (not a settings or firmware file of this unit, too large, unreadable)
+       or could not be written
+  5    the unit did not answer or went away (or the window refused the request)
+  6    watch, firmware: the window is open and holds the units; close it first
+  130  cancelled (Ctrl+C, or the firmware question answered with no)
+  run exits with COMMAND's status instead (128 + N when a signal N ended it, 127 when it could
+  not be started)
+
+TUNEWELL_SIMULATE=N uses N simulated units instead of real ones.
+)";
+}

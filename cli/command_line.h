@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "load_selection.h"
+
+// What the user asked tunewell to do, read from its arguments.
+struct CommandLine {
+    enum class Command { Help, Version, List, Get, Apply, Run, Watch, Firmware };
+
+    Command command = Command::Help;
+    std::optional<uint32_t> unitSerial;  // --unit
+    LoadSelection only;                  // --only; everything unless given
+    bool store = false;                  // --store
+    int rate = 10;                       // --rate, samples per second
+    bool json = false;                   // --json
+    bool yes = false;                    // --yes: firmware without asking
+    std::string file;
+    std::vector<std::string> commandArguments;  // run: COMMAND and its arguments
+};
+
+struct ParsedCommandLine {
+    std::optional<CommandLine> commandLine;
+    std::string error;  // why the arguments were refused, when they were
+};
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// The serial number as `list` shows it: four or more hexadecimal digits.
+std::string serialText(uint32_t serialNumber);
+std::optional<uint32_t> parseSerial(const std::string& text);
+
+// What --help prints.
+std::string helpText();

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// What the runs on one unit share, so that a run started while another is active restores what
+// the first one found rather than the first one's profile: the settings found before the first
+// run applied its profile, as a settings file, and the process ids of the runs still going.
+// Kept in the user's runtime folder; one run at a time holds the lock while it reads or
+// changes the unit.
+class RunRegistry {
+public:
+    RunRegistry(const QString& directory, uint32_t serial);
+    ~RunRegistry();
+    RunRegistry(const RunRegistry&) = delete;
+    RunRegistry& operator=(const RunRegistry&) = delete;
+
+    // Waits for the lock; false when the folder or the lock file cannot be made.
+    bool lock();
+    void unlock();
+
+    // Runs still alive; a run that ended without leaving (killed) is dropped from the list.
+    std::vector<pid_t> liveRuns() const;
+    void addRun(pid_t pid);
+    void removeRun(pid_t pid);
+    // Where the settings found before the first run are kept.
+    QString originalSettingsPath() const;
+    // Forgets everything: the last run has restored the settings, or the runs listed are gone.
+    void clear();
+
+    // $XDG_RUNTIME_DIR/quorvane-tunewell, or a folder of the user's in the temporary folder.
+    static QString defaultDirectory();
+
+private:
+    void writeRuns(const std::vector<pid_t>& runs) const;
+    std::vector<pid_t> readRuns() const;
+
+    QString directory_;
+    QString baseName_;
+    int lockFd_ = -1;
+};

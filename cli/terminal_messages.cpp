@@ -1,0 +1,47 @@
+#include "terminal_messages.h"
+
+#include <unistd.h>
+
+TerminalMessages::TerminalMessages(std::FILE* errors, std::FILE* answers)
+    : errors_(errors), answers_(answers) {}
+
+std::string terminalText(const std::string& text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
+void TerminalMessages::note(const std::string& text) {
+    std::fprintf(errors_, "tunewell: %s\n", text.c_str());
+    std::fflush(errors_);
+}
+
+MessageAnswer TerminalMessages::showMessage(const std::string& text, const std::string& caption,
+                                            MessageButtons buttons) {
+    lastMessage_ = text;
+    const std::string shown = (caption.empty() ? "" : caption + " ") + terminalText(text);
+    if (buttons == MessageButtons::Ok) {
+        note(shown);
+        return MessageAnswer::Ok;
+    }
+    if (answerYes) {
+        note(shown + " yes (--yes)");
+        return MessageAnswer::Yes;
+    }
+    if (!answers_ || !isatty(fileno(answers_))) {
+        note(shown + "\nNo terminal to answer on; give --yes to go ahead.");
+        declined_ = true;
+        return MessageAnswer::No;
+    }
+    std::fprintf(errors_, "tunewell: %s [y/N] ", shown.c_str());
+    std::fflush(errors_);
+    char answer[16] = {};
+    const bool yes = std::fgets(answer, sizeof answer, answers_) && (answer[0] == 'y' || answer[0] == 'Y');
+    declined_ = !yes;
+    return yes ? MessageAnswer::Yes : MessageAnswer::No;
+}

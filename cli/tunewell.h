@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "hid_backend.h"
+#include "terminal_messages.h"
+#include "unit_link.h"
+
+class DirectUnitLink;
+class WindowUnitLink;
+
+// Where a tunewell command runs: the units' backend, its streams and the folder `run` keeps its
+// state in. Tests run commands in the same process against simulated units.
+struct TunewellContext {
+    std::shared_ptr<HidBackend> backend;
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
+    std::FILE* in = stdin;
+    QString runDirectory;
+    // The window's local socket; while a window answers there, the settings commands go through
+    // it. Empty: the units are always opened here.
+    QString windowSocket;
+    // Called once a command's units are found, with the run's command started; tests plug and
+    // unplug units from here.
+    std::function<void()> commandStarted;
+};
+
+// Runs one command line (without the program name); returns the exit code.
+int runTunewell(const std::vector<std::string>& arguments, TunewellContext& context);
+
+// What every command shares: the messages, the link to the units and the choice of unit.
+class CommandEnvironment {
+public:
+    CommandEnvironment(TunewellContext& context, const CommandLine& line);
+    ~CommandEnvironment();
+
+    // The unit the command acts on: the one asked for with --unit, or the only one. Otherwise
+    // tells why not and returns nullopt with `exitCode` set.
+    std::optional<uint32_t> chooseUnit(int& exitCode);
+    // Says that no unit was found, and why for each unit that was there but could not be opened.
+    void tellNoUnit();
+
+    // The chosen unit, opened here: watching and firmware updates need the unit itself. nullptr
+    // with `exitCode` set when there is none, or when the window holds the units.
+    std::shared_ptr<HidDevice> openChosenUnit(int& exitCode);
+
+    // Loads the file's settings, those --only takes, over `settings`; false (the file's message
+    // told) when the file was refused.
+    bool loadSettingsFile(const std::string& path, UnitSettings& settings, const LoadSelection& selection);
+
+    TunewellContext& context;
+    const CommandLine& line;
+    TerminalMessages messages;
+    UnitLink& link() { return *link_; }
+    DirectUnitLink& directLink() { return *direct_; }
+
+private:
+    std::unique_ptr<DirectUnitLink> direct_;
+    std::unique_ptr<WindowUnitLink> window_;
+    UnitLink* link_;
+};
+
+int runCommand(CommandEnvironment& environment);
+int firmwareCommand(CommandEnvironment& environment);
+int watchCommand(CommandEnvironment& environment);

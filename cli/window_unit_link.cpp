@@ -1,0 +1,98 @@
+#include "window_unit_link.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "command_line.h"
+#include "load_items.h"
+#include "settings_file.h"
+
+namespace {
+
+// Storing waits for the unit's confirmation in the window; a reading unit answers well within it.
+constexpr std::chrono::seconds kAnswerBound{10};
+
+// "2019/3/7" as the window's firmware information shows it; 0 for "???".
+uint64_t buildDateTicks(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('/'));
+    if (parts.size() != 3) {
+        return 0;
+    }
+    return ticksFromDate(parts[0].toInt(), parts[1].toInt(), parts[2].toInt()).value_or(0);
+}
+
+}  // namespace
+
+WindowUnitLink::WindowUnitLink(const QString& socketPath, MessageSink& messages)
+    : socketPath_(socketPath), messages_(messages) {}
+
+bool WindowUnitLink::connect() {
+    if (socketPath_.isEmpty()) {
+        return false;
+    }
+    client_ = std::make_unique<RemoteClient>(socketPath_);
+    if (!client_->connectToWindow(std::chrono::milliseconds(0))) {
+        client_.reset();
+    }
+    return client_ != nullptr;
+}
+
+std::optional<RemoteAnswer> WindowUnitLink::ask(const QJsonObject& request) {
+    RemoteAnswer answer = client_ ? client_->call(request, kAnswerBound)
+                                  : RemoteAnswer::failed(QStringLiteral("Not connected to the window."));
+    if (!answer.ok()) {
+        messages_.showMessage("The window: " + answer.error.toStdString());
+        return std::nullopt;
+    }
+    return answer;
+}
+
+std::vector<FirmwareIdentity> WindowUnitLink::units() {
+    std::vector<FirmwareIdentity> found;
+    const auto answer = ask(RemoteRequests::list());
+    const auto units = answer ? RemoteAnswers::units(*answer) : std::nullopt;
+    for (const RemoteUnit& unit : units.value_or(std::vector<RemoteUnit>{})) {
+        if (const auto serial = parseSerial(unit.serial.toStdString())) {
+            found.push_back(
+                {*serial, static_cast<uint16_t>(unit.firmwareVersion), buildDateTicks(unit.buildDate)});
+        }
+    }
+    return found;
+}
+
+bool WindowUnitLink::readSettings(uint32_t serial, UnitSettings& settings) {
+    const auto answer = ask(RemoteRequests::get(QString::fromStdString(serialText(serial))));
+    const auto file = answer ? RemoteAnswers::settings(*answer) : std::nullopt;
+    if (!file) {
+        return false;
+    }
+    // What "Save settings to file" wrote in the window, read back by the same load.
+    QTemporaryDir scratch;
+    QFile saved(scratch.filePath(QStringLiteral("settings.xml")));
+    if (!scratch.isValid() || !saved.open(QIODevice::WriteOnly) || saved.write(*file) != file->size() ||
+        !saved.flush()) {
+        messages_.showMessage("The window's settings could not be kept: " +
+                              saved.errorString().toStdString());
+        return false;
+    }
+    saved.close();
+    return loadSettingsFile(saved.fileName(), settings, LoadSelection{}, messages_);
+}
+
+bool WindowUnitLink::applySettingsFile(uint32_t serial, const QString& path, const LoadSelection& only,
+                                       bool store) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        messages_.showMessage(file.errorString().toStdString());
+        return false;
+    }
+    ApplyRequest request;
+    request.serial = QString::fromStdString(serialText(serial));
+    for (const std::string& name : loadItemNames(only)) {
+        request.only << QString::fromStdString(name);
+    }
+    request.store = store;
+    // Bounded as the load bounds it; the window refuses a larger file with the load's own message.
+    request.settings = file.read(static_cast<qint64>(kMaxSettingsFileSize) + 1);
+    return ask(RemoteRequests::apply(request)).has_value();
+}

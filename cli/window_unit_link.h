@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "remote_client.h"
+#include "unit_link.h"
+
+// Asks the window over its local socket while it runs: it holds the units, and what tunewell
+// changes goes through its own load, so its editors and overlay show it.
+class WindowUnitLink : public UnitLink {
+public:
+    WindowUnitLink(const QString& socketPath, MessageSink& messages);
+
+    // True when a window answers on the socket; an empty path never connects.
+    bool connect();
+
+    std::vector<FirmwareIdentity> units() override;
+    bool readSettings(uint32_t serial, UnitSettings& settings) override;
+    bool applySettingsFile(uint32_t serial, const QString& path, const LoadSelection& only,
+                           bool store) override;
+    // The window keeps the units, and reads a unit that comes back from being unplugged itself.
+    void release() override {}
+    void setUnitArrived(std::function<void(uint32_t serial)>) override {}
+
+private:
+    // The answer, or nullopt once its error was told.
+    std::optional<RemoteAnswer> ask(const QJsonObject& request);
+
+    const QString socketPath_;
+    MessageSink& messages_;
+    std::unique_ptr<RemoteClient> client_;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QLocalSocket>
+#include <chrono>
+
+#include "remote_protocol.h"
+
+// Asks the window over its local socket and waits for the answers; no event loop needed.
+class RemoteClient {
+public:
+    explicit RemoteClient(QString socketPath = RemoteProtocol::socketPath());
+
+    // Connects, trying again until `bound` passes while the window is still starting (its socket
+    // not there yet, or not listening); false when no window answers.
+    bool connectToWindow(std::chrono::milliseconds bound);
+    // Sends one request and waits at most `bound` for its answer. A lost connection, a timeout or
+    // a malformed answer comes back as a failed answer with its reason.
+    RemoteAnswer call(const QJsonObject& request, std::chrono::milliseconds bound);
+
+private:
+    QString socketPath_;
+    QLocalSocket socket_;
+    RemoteFrameReader reader_;
+};

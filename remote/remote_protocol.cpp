@@ -1,0 +1,206 @@
+#include "remote_protocol.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QtEndian>
+
+namespace {
+
+constexpr qsizetype kLengthSize = 4;
+
+QString runtimeFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return runtime.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : runtime;
+}
+
+QJsonObject request(const char* name) {
+    return {{QStringLiteral("version"), RemoteProtocol::kVersion},
+            {QStringLiteral("request"), QLatin1String(name)}};
+}
+
+}  // namespace
+
+QString RemoteProtocol::socketPath() {
+    return QDir(runtimeFolder()).filePath(QStringLiteral("quorvane-tunewell.socket"));
+}
+
+QString RemoteProtocol::lockPath() {
+    return QDir(runtimeFolder()).filePath(QStringLiteral("quorvane-tunewell.lock"));
+}
+
+QByteArray RemoteProtocol::encodeFrame(const QJsonObject& message) {
+    const QByteArray body = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    QByteArray frame(kLengthSize, Qt::Uninitialized);
+    qToBigEndian(static_cast<quint32>(body.size()), frame.data());
+    return frame + body;
+}
+
+RemoteFrameReader::Status RemoteFrameReader::next(QJsonObject& message, QString& error) {
+    if (buffer_.size() < kLengthSize) {
+        return Status::Incomplete;
+    }
+    const quint32 length = qFromBigEndian<quint32>(buffer_.constData());
+    if (length > RemoteProtocol::kMaxFrameSize) {
+        error = QStringLiteral("The message is %1 bytes long; at most %2 are taken.")
+                    .arg(length)
+                    .arg(RemoteProtocol::kMaxFrameSize);
+        return Status::Malformed;
+    }
+    if (buffer_.size() < kLengthSize + static_cast<qsizetype>(length)) {
+        return Status::Incomplete;
+    }
+    QJsonParseError parse{};
+    const QJsonDocument document = QJsonDocument::fromJson(buffer_.mid(kLengthSize, length), &parse);
+    buffer_.remove(0, kLengthSize + length);
+    if (parse.error != QJsonParseError::NoError || !document.isObject()) {
+        error = parse.error != QJsonParseError::NoError
+                    ? QStringLiteral("The message is not JSON: %1.").arg(parse.errorString())
+                    : QStringLiteral("The message is not a JSON object.");
+        return Status::Malformed;
+    }
+    message = document.object();
+    return Status::Message;
+}
+
+QJsonObject RemoteAnswer::toMessage() const {
+    QJsonObject message = fields;
+    message.insert(QStringLiteral("version"), RemoteProtocol::kVersion);
+    message.insert(QStringLiteral("ok"), ok());
+    if (!ok()) {
+        message.insert(QStringLiteral("error"), error);
+    }
+    return message;
+}
+
+RemoteAnswer RemoteAnswer::fromMessage(const QJsonObject& message) {
+    const int version = message.value(QStringLiteral("version")).toInt(-1);
+    if (version != RemoteProtocol::kVersion) {
+        return failed(QStringLiteral("The window answered in protocol version %1; this program speaks %2.")
+                          .arg(version)
+                          .arg(RemoteProtocol::kVersion));
+    }
+    if (!message.value(QStringLiteral("ok")).toBool()) {
+        const QString error = message.value(QStringLiteral("error")).toString();
+        return failed(error.isEmpty() ? QStringLiteral("The window refused the request.") : error);
+    }
+    QJsonObject fields = message;
+    fields.remove(QStringLiteral("version"));
+    fields.remove(QStringLiteral("ok"));
+    return done(fields);
+}
+
+QJsonObject RemoteRequests::activate() {
+    return request(RemoteProtocol::kActivate);
+}
+
+QJsonObject RemoteRequests::list() {
+    return request(RemoteProtocol::kList);
+}
+
+QJsonObject RemoteRequests::get(const QString& serial) {
+    QJsonObject message = request(RemoteProtocol::kGet);
+    message.insert(QStringLiteral("serial"), serial);
+    return message;
+}
+
+QJsonObject RemoteRequests::apply(const ApplyRequest& apply) {
+    QJsonObject message = request(RemoteProtocol::kApply);
+    message.insert(QStringLiteral("serial"), apply.serial);
+    message.insert(QStringLiteral("only"), QJsonArray::fromStringList(apply.only));
+    message.insert(QStringLiteral("store"), apply.store);
+    message.insert(QStringLiteral("settings"), QString::fromLatin1(apply.settings.toBase64()));
+    return message;
+}
+
+std::optional<QString> RemoteRequests::requestName(const QJsonObject& message, QString& error) {
+    const QJsonValue version = message.value(QStringLiteral("version"));
+    if (!version.isDouble() || version.toDouble() != RemoteProtocol::kVersion) {
+        error = QStringLiteral("Protocol version %1 is not spoken here; this window speaks version %2.")
+                    .arg(version.isDouble() ? QString::number(version.toDouble()) : QStringLiteral("(none)"))
+                    .arg(RemoteProtocol::kVersion);
+        return std::nullopt;
+    }
+    const QString name = message.value(QStringLiteral("request")).toString();
+    for (const char* known :
+         {RemoteProtocol::kActivate, RemoteProtocol::kList, RemoteProtocol::kGet, RemoteProtocol::kApply}) {
+        if (name == QLatin1String(known)) {
+            return name;
+        }
+    }
+    error = QStringLiteral("Unknown request \"%1\"; known requests: activate, list, get, apply.").arg(name);
+    return std::nullopt;
+}
+
+QString RemoteRequests::serial(const QJsonObject& message) {
+    return message.value(QStringLiteral("serial")).toString();
+}
+
+std::optional<ApplyRequest> RemoteRequests::applyRequest(const QJsonObject& message, QString& error) {
+    ApplyRequest apply;
+    apply.serial = serial(message);
+    apply.store = message.value(QStringLiteral("store")).toBool(false);
+    const QJsonValue only = message.value(QStringLiteral("only"));
+    if (!only.isUndefined() && !only.isArray()) {
+        error = QStringLiteral("\"only\" must be a list of the load filter's choices.");
+        return std::nullopt;
+    }
+    for (const QJsonValue& choice : only.toArray()) {
+        if (!choice.isString()) {
+            error = QStringLiteral("\"only\" must be a list of the load filter's choices.");
+            return std::nullopt;
+        }
+        apply.only << choice.toString();
+    }
+    const auto decoded =
+        QByteArray::fromBase64Encoding(message.value(QStringLiteral("settings")).toString().toLatin1(),
+                                       QByteArray::AbortOnBase64DecodingErrors);
+    if (!message.value(QStringLiteral("settings")).isString() || !decoded) {
+        error = QStringLiteral("\"settings\" must be the settings file in base64.");
+        return std::nullopt;
+    }
+    apply.settings = *decoded;
+    return apply;
+}
+
+RemoteAnswer RemoteAnswers::units(const std::vector<RemoteUnit>& units) {
+    QJsonArray list;
+    for (const RemoteUnit& unit : units) {
+        list.append(QJsonObject{{QStringLiteral("index"), unit.index},
+                                {QStringLiteral("serial"), unit.serial},
+                                {QStringLiteral("firmwareVersion"), unit.firmwareVersion},
+                                {QStringLiteral("buildDate"), unit.buildDate}});
+    }
+    return RemoteAnswer::done({{QStringLiteral("units"), list}});
+}
+
+RemoteAnswer RemoteAnswers::settings(const QByteArray& settingsFile) {
+    return RemoteAnswer::done({{QStringLiteral("settings"), QString::fromLatin1(settingsFile.toBase64())}});
+}
+
+std::optional<std::vector<RemoteUnit>> RemoteAnswers::units(const RemoteAnswer& answer) {
+    const QJsonValue list = answer.fields.value(QStringLiteral("units"));
+    if (!answer.ok() || !list.isArray()) {
+        return std::nullopt;
+    }
+    std::vector<RemoteUnit> units;
+    for (const QJsonValue& entry : list.toArray()) {
+        const QJsonObject unit = entry.toObject();
+        units.push_back({unit.value(QStringLiteral("index")).toInt(),
+                         unit.value(QStringLiteral("serial")).toString(),
+                         unit.value(QStringLiteral("firmwareVersion")).toInt(),
+                         unit.value(QStringLiteral("buildDate")).toString()});
+    }
+    return units;
+}
+
+std::optional<QByteArray> RemoteAnswers::settings(const RemoteAnswer& answer) {
+    const QJsonValue settings = answer.fields.value(QStringLiteral("settings"));
+    if (!answer.ok() || !settings.isString()) {
+        return std::nullopt;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(settings.toString().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? std::optional<QByteArray>(*decoded) : std::nullopt;
+}

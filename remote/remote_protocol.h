@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+// The window's local socket, spoken by a second copy of the window and by tunewell.
+//
+// Each message is a frame: a 4-byte big-endian length, then that many bytes of one JSON object
+// in UTF-8. A request names its protocol version and what it asks for:
+//   {"version": 1, "request": "list"}
+// and the answer says whether it was done, with the error text when not:
+//   {"version": 1, "ok": true, "units": [...]}
+//   {"version": 1, "ok": false, "error": "No unit with serial number 01A3. Units: 01A2"}
+// A connection may carry any number of requests, each answered in turn.
+namespace RemoteProtocol {
+
+inline constexpr int kVersion = 1;
+// A settings file is at most 1 MiB, and base64 makes it a third larger.
+inline constexpr quint32 kMaxFrameSize = 2 * 1024 * 1024;
+
+// The window's socket, $XDG_RUNTIME_DIR/quorvane-tunewell.socket, and the lock that says which
+// copy owns it. Without XDG_RUNTIME_DIR, Qt's fallback runtime folder for the user.
+QString socketPath();
+QString lockPath();
+
+inline constexpr char kActivate[] = "activate";
+inline constexpr char kList[] = "list";
+inline constexpr char kGet[] = "get";
+inline constexpr char kApply[] = "apply";
+
+QByteArray encodeFrame(const QJsonObject& message);
+
+}  // namespace RemoteProtocol
+
+// Splits the bytes of a connection into messages.
+class RemoteFrameReader {
+public:
+    enum class Status { Incomplete, Message, Malformed };
+
+    void append(const QByteArray& bytes) { buffer_.append(bytes); }
+    // The next whole message; Malformed (with the reason) for a frame that is too long or not a
+    // JSON object, after which the connection cannot be read any further.
+    Status next(QJsonObject& message, QString& error);
+
+private:
+    QByteArray buffer_;
+};
+
+// One unit as `list` gives it, the firmware fields as the firmware information text shows them.
+struct RemoteUnit {
+    int index = 0;   // 1 for the first page of the window, and so on
+    QString serial;  // "01A2"
+    int firmwareVersion = 0;
+    QString buildDate;  // "2019/3/7", or "???" when the unit did not say
+};
+
+// What `apply` asks: the settings file's bytes, which of the load filter's choices to take (by
+// the names tunewell's --only takes, loadItemNames(); empty for all), and whether to store them
+// in the unit too.
+struct ApplyRequest {
+    QString serial;  // empty for the only unit
+    QStringList only;
+    bool store = false;
+    QByteArray settings;
+};
+
+// The answer to one request: done, with its fields, or the error text.
+struct RemoteAnswer {
+    QString error;  // empty when done
+    QJsonObject fields;
+
+    bool ok() const { return error.isEmpty(); }
+    static RemoteAnswer done(QJsonObject fields = {}) { return {QString(), std::move(fields)}; }
+    static RemoteAnswer failed(const QString& error) { return {error, {}}; }
+
+    QJsonObject toMessage() const;
+    static RemoteAnswer fromMessage(const QJsonObject& message);
+};
+
+// Requests as the client sends them, and their typed fields as the server reads them back.
+namespace RemoteRequests {
+QJsonObject activate();
+QJsonObject list();
+QJsonObject get(const QString& serial);
+QJsonObject apply(const ApplyRequest& request);
+
+// The request's name once its version is checked; nullopt and the error text otherwise.
+std::optional<QString> requestName(const QJsonObject& message, QString& error);
+QString serial(const QJsonObject& message);
+std::optional<ApplyRequest> applyRequest(const QJsonObject& message, QString& error);
+}  // namespace RemoteRequests
+
+// The fields of the answers.
+namespace RemoteAnswers {
+RemoteAnswer units(const std::vector<RemoteUnit>& units);
+RemoteAnswer settings(const QByteArray& settingsFile);
+
+std::optional<std::vector<RemoteUnit>> units(const RemoteAnswer& answer);
+std::optional<QByteArray> settings(const RemoteAnswer& answer);
+}  // namespace RemoteAnswers

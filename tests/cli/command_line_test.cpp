@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "command_line.h"
+
+namespace {
+
+struct RefusedCase {
+    std::vector<std::string> arguments;
+    const char* errorPart;
+};
+
+TEST(CommandLine, RefusesWhatItDoesNotUnderstand) {
+    const RefusedCase cases[] = {
+        {{}, "No command given"},
+        {{"frob"}, "Unknown command \"frob\""},
+        {{"get"}, "takes one file"},
+        {{"get", "a.xml", "b.xml"}, "takes one file"},
+        {{"list", "a.xml"}, "takes no file"},
+        {{"list", "--unit", "01A2"}, "has no option --unit"},
+        {{"apply", "--store=yes", "a.xml"}, "--store takes no value"},
+        {{"apply", "--only", "brake.everything", "a.xml"}, "unknown item \"brake.everything\""},
+        {{"apply", "--only", "brake,", "a.xml"}, "unknown item \"\""},
+        {{"apply", "--unit", "xyz", "a.xml"}, "--unit takes a serial number"},
+        {{"apply", "a.xml", "--unit"}, "--unit needs a value"},
+        {{"watch", "--rate", "0"}, "--rate takes a whole number"},
+        {{"watch", "--rate", "10x"}, "--rate takes a whole number"},
+        {{"watch", "--rate", "1001"}, "--rate takes a whole number"},
+        {{"run", "gt.xml"}, "needs a command after \"--\""},
+        {{"run", "gt.xml", "--"}, "needs a command after \"--\""},
+        {{"apply", "gt.xml", "--", "true"}, "Only `tunewell run` takes a command"},
+        {{"get", "--store", "a.xml"}, "has no option --store"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.errorPart);
+        const ParsedCommandLine parsed = parseCommandLine(c.arguments);
+        EXPECT_FALSE(parsed.commandLine);
+        EXPECT_NE(parsed.error.find(c.errorPart), std::string::npos) << parsed.error;
+    }
+}
+
+TEST(CommandLine, TakesOptionsBeforeAndAfterTheFileAndLeavesTheCommandAlone) {
+    const ParsedCommandLine parsed =
+        parseCommandLine({"run", "gt.xml", "--unit=1a2", "--only", "brake.maximum-brake-force, Throttle",
+                          "--", "game", "--unit", "--help"});
+    ASSERT_TRUE(parsed.commandLine) << parsed.error;
+    const CommandLine& line = *parsed.commandLine;
+    EXPECT_EQ(line.command, CommandLine::Command::Run);
+    EXPECT_EQ(line.file, "gt.xml");
+    EXPECT_EQ(line.unitSerial, 0x1A2u);
+    EXPECT_EQ(line.commandArguments, (std::vector<std::string>{"game", "--unit", "--help"}));
+    EXPECT_FALSE(line.only.clutch.loadStartDeadZone);
+    EXPECT_FALSE(line.only.brake.loadStartDeadZone);
+    EXPECT_TRUE(line.only.brake.loadEndDeadZone);
+    EXPECT_FALSE(line.only.brake.loadOutputLimit);
+    EXPECT_TRUE(line.only.throttle.loadStartDeadZone && line.only.throttle.loadEndDeadZone &&
+                line.only.throttle.loadCurve);
+}
+
+TEST(CommandLine, HelpListsEveryExitCode) {
+    ASSERT_EQ(parseCommandLine({"apply", "--help"}).commandLine->command, CommandLine::Command::Help);
+    const std::string help = helpText();
+    for (const char* code : {"  0 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  130 ", "127", "128 + N"}) {
+        EXPECT_NE(help.find(code), std::string::npos) << code;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "exit_codes.h"
+#include "report_codec.h"
+#include "settings_file.h"
+#include "wait_until.h"
+
+namespace {
+
+struct Quiet : MessageSink {
+    MessageAnswer showMessage(const std::string&, const std::string&, MessageButtons) override {
+        return MessageAnswer::Ok;
+    }
+};
+
+// The tunewell program against one simulated unit that keeps its settings in a folder, so that
+// every tunewell started in a test, the commands that `run` starts included, meets the same unit.
+class TunewellProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TUNEWELL_SIMULATE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("TUNEWELL_SIMULATE_HZ"), QStringLiteral("100"));
+        environment.insert(QStringLiteral("TUNEWELL_SIMULATE_STATE"), dir.path());
+        environment.insert(QStringLiteral("TUNEWELL_SIMULATE_TRACE"), path("trace"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(TUNEWELL_PROGRAM)).path() +
+                                                       QLatin1Char(':') +
+                                                       environment.value(QStringLiteral("PATH")));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(dir.path());
+        QDir(dir.path()).mkdir(QStringLiteral("runtime"));
+        save("original.xml", 111);
+        save("gt.xml", 2222);
+        save("rally.xml", 3333);
+        ASSERT_EQ(tunewell({"apply", "original.xml"}), kExitSuccess);
+    }
+
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // A profile that differs from the defaults in the brake's start dead zone.
+    void save(const char* name, int brakeStart) {
+        Channel clutch(0), brake(1), throttle(2);
+        brake.DeadZoneMin = brakeStart;
+        Quiet quiet;
+        ASSERT_TRUE(saveKorvixSettings(path(name), clutch, brake, throttle, quiet));
+    }
+
+    void start(const QStringList& arguments) {
+        process.start(QStringLiteral(TUNEWELL_PROGRAM), arguments);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+    int finish() {
+        EXPECT_TRUE(process.waitForFinished(20000)) << "tunewell did not end";
+        errors = QString::fromUtf8(process.readAllStandardError()).toStdString();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    int tunewell(const QStringList& arguments) {
+        start(arguments);
+        return finish();
+    }
+
+    // The brake's start dead zone as a fresh `tunewell get` finds it in the unit.
+    int brakeStart(const char* file) {
+        QFile saved(path(file));
+        if (!saved.open(QIODevice::ReadOnly)) {
+            return -1;
+        }
+        const QByteArray xml = saved.readAll();
+        const int brake = static_cast<int>(xml.indexOf("<Brake>"));
+        const int from = static_cast<int>(xml.indexOf("<DeadZoneMin>", brake)) + 13;
+        return xml.mid(from, xml.indexOf('<', from) - from).toInt();
+    }
+    int unitBrakeStart() {
+        EXPECT_EQ(tunewell({"get", "now.xml"}), kExitSuccess) << errors;
+        return brakeStart("now.xml");
+    }
+
+    QTemporaryDir dir;
+    QProcess process;
+    std::string errors;
+};
+
+struct RunCase {
+    const char* name;
+    QString command;  // sh -c; "during.xml" records the unit's settings while it runs
+    int exitStatus;
+};
+
+TEST_F(TunewellProgram, RunSwitchesForTheCommandAndRestoresWhateverWayItEnds) {
+    const RunCase cases[] = {
+        {"succeeds", "tunewell get during.xml", 0},
+        {"fails", "tunewell get during.xml; exit 3", 3},
+        {"killed by a signal", "tunewell get during.xml; kill -KILL $$", 128 + SIGKILL},
+        {"terminated", "tunewell get during.xml; kill -TERM $$", 128 + SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("during.xml"));
+        EXPECT_EQ(tunewell({"run", "gt.xml", "--", "sh", "-c", c.command}), c.exitStatus) << errors;
+        EXPECT_EQ(brakeStart("during.xml"), 2222);
+        EXPECT_EQ(unitBrakeStart(), 111);
+    }
+}
+
+TEST_F(TunewellProgram, RunHandsSigtermToTheCommandAndRestoresAfterIt) {
+    start({"run", "gt.xml", "--", "sh", "-c",
+           "trap 'tunewell get during.xml; echo > terminated; exit 9' TERM; echo > started;"
+           "while :; do sleep 0.02; done"});
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(path("started")); }, std::chrono::seconds(10)));
+    kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    EXPECT_EQ(finish(), 9) << errors;
+    EXPECT_TRUE(QFile::exists(path("terminated")));
+    EXPECT_EQ(brakeStart("during.xml"), 2222);
+    EXPECT_EQ(unitBrakeStart(), 111);
+}
+
+TEST_F(TunewellProgram, ASecondRunRestoresWhatTheFirstFound) {
+    EXPECT_EQ(tunewell({"run", "gt.xml", "--", "sh", "-c",
+                        "tunewell run rally.xml -- tunewell get inner.xml; tunewell get between.xml;"
+                        "tunewell get outer.xml"}),
+              0)
+        << errors;
+    EXPECT_EQ(brakeStart("inner.xml"), 3333);
+    EXPECT_EQ(brakeStart("between.xml"), 111);  // what the first found, not the first's profile
+    EXPECT_EQ(unitBrakeStart(), 111);
+    EXPECT_FALSE(QFile::exists(path("runtime/quorvane-tunewell/run-01A2.xml")));
+}
+
+TEST_F(TunewellProgram, RunNeverStandsBetweenThePlayerAndTheGame) {
+    QFile bad(path("bad.xml"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("<Settings/>");
+    bad.close();
+    EXPECT_EQ(tunewell({"run", "bad.xml", "--", "sh", "-c", "tunewell get during.xml; exit 6"}), 6);
+    EXPECT_NE(errors.find("The profile was refused"), std::string::npos) << errors;
+    EXPECT_EQ(brakeStart("during.xml"), 111);
+
+    QProcessEnvironment noUnit = process.processEnvironment();
+    noUnit.insert(QStringLiteral("TUNEWELL_SIMULATE"), QStringLiteral("0"));
+    process.setProcessEnvironment(noUnit);
+    EXPECT_EQ(tunewell({"run", "gt.xml", "--", "sh", "-c", "echo > ran; exit 5"}), 5);
+    EXPECT_TRUE(QFile::exists(path("ran")));
+    EXPECT_NE(errors.find("No Korvix unit found."), std::string::npos) << errors;
+
+    EXPECT_EQ(tunewell({"run", "gt.xml", "--", "no-such-command-here"}), kExitCommandNotFound);
+    EXPECT_NE(errors.find("cannot run no-such-command-here"), std::string::npos) << errors;
+}
+
+TEST_F(TunewellProgram, AUnitThatMayNotBeOpenedIsExplained) {
+    QProcessEnvironment denied = process.processEnvironment();
+    denied.insert(QStringLiteral("TUNEWELL_SIMULATE_ACCESS"), QStringLiteral("denied"));
+    process.setProcessEnvironment(denied);
+    QFile::remove(path("trace"));
+    start({"list"});
+    EXPECT_EQ(finish(), kExitNoUnit);
+    EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
+    EXPECT_NE(errors.find("tunewell: No Korvix unit found.\ntunewell: Cannot open the unit at "),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(": Permission denied (EACCES). Install the udev rule once: "), std::string::npos)
+        << errors;
+    QFile trace(path("trace"));
+    EXPECT_FALSE(trace.open(QIODevice::ReadOnly) && trace.readAll().contains(" recv "))
+        << "nothing reached the unit";
+}
+
+TEST_F(TunewellProgram, TheUnitReceivesTheFilesSettingsAsTheTraceShows) {
+    QFile::remove(path("trace"));
+    ASSERT_EQ(tunewell({"apply", "--store", "gt.xml"}), kExitSuccess) << errors;
+    QFile trace(path("trace"));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    QStringList received;
+    for (const QByteArray& line : trace.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 4 && fields[2] == "recv") {
+            received << QString::fromLatin1(fields.mid(3, 3).join(' '));
+        }
+    }
+    // Who are you, your settings; the three channels; store; the settings again; stop. The
+    // brake's start dead zone 2222 is 0x08AE.
+    EXPECT_EQ(received, QStringList({"00 01 00", "00 04 00", "00 03 00", "00 03 01", "00 03 02", "00 05 00",
+                                     "00 04 00", "0f 00 00"}));
+    trace.seek(0);
+    EXPECT_TRUE(trace.readAll().contains("recv 00 03 01 00 00 ff ff ae 08"));
+}
+
+}  // namespace

@@ -1,0 +1,475 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <csignal>
+#include <fstream>
+
+#include "exit_codes.h"
+#include "firmware_image.h"
+#include "hid_environment.h"
+#include "report_codec.h"
+#include "settings_file.h"
+#include "tunewell.h"
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, file)) {
+        text.append(buffer, n);
+    }
+    std::fclose(file);
+    return text;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Spins the event loop until the condition holds; false when the bound passed first.
+bool processEventsUntil(const std::function<bool()>& condition,
+                        std::chrono::milliseconds bound = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return condition();
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+// Settings a unit would not have by itself, one curve of each kind.
+UnitSettings customSettings() {
+    UnitSettings s{Channel(0), Channel(1), Channel(2)};
+    s[0].DeadZoneMin = 250;
+    s[0].DeadZoneMax = 9000;
+    s[0].CalcType = Exponential;
+    s[0].Exponent = kExponentZero + 1500;
+    s[1].DeadZoneMin = 120;
+    s[1].DeadZoneMax = 3000;
+    s[1].BrakeOutputLimit = 800;
+    s[1].CalcType = OnePoint;
+    s[1].OnePointValue = 640;
+    s[1].OnePointOffset = 300;
+    s[2].DeadZoneMax = 10000;
+    s[2].CalcType = MultiPoint;
+    s[2].MultiPointArray = {50, 150, 250, 350, 450, 550, 650, 750, 850};
+    return s;
+}
+
+class Tunewell : public ::testing::Test {
+protected:
+    void SetUp() override { plug(1); }
+
+    void plug(int units) {
+        environment = HidEnvironment::simulated(units, 200);
+        context.backend = environment.backend;
+        context.runDirectory = dir.filePath(QStringLiteral("run"));
+    }
+
+    Outcome run(const std::vector<std::string>& arguments) {
+        context.out = std::tmpfile();
+        context.err = std::tmpfile();
+        std::FILE* in = std::fopen("/dev/null", "r");
+        context.in = in;
+        Outcome outcome;
+        outcome.exitCode = runTunewell(arguments, context);
+        outcome.out = readAll(context.out);
+        outcome.err = readAll(context.err);
+        std::fclose(in);
+        return outcome;
+    }
+
+    std::string path(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+    QString qpath(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    SimulatedUnit& unit(size_t i = 0) { return *environment.simulatedUnits.at(i); }
+    void setUnitSettings(const UnitSettings& settings, size_t i = 0) {
+        for (const Channel& c : settings) {
+            unit(i).setUnitChannel(c);
+        }
+    }
+    bool unitHas(const UnitSettings& settings, size_t i = 0) {
+        return std::all_of(settings.begin(), settings.end(),
+                           [&](const Channel& c) { return unit(i).unitChannel(c.index()).sameSettings(c); });
+    }
+    // Codes of the frames the unit received that change or store its settings or firmware.
+    std::vector<uint8_t> changingFrames(size_t i = 0) {
+        std::vector<uint8_t> codes;
+        for (const HidFrame& frame : unit(i).receivedFrames()) {
+            if (frame[1] == CMD_SETCONFIG || frame[1] == CMD_SAVECONFIG || frame[1] == CMD_UPDATESTART ||
+                frame[1] == CMD_UPDATEDATA) {
+                codes.push_back(frame[1]);
+            }
+        }
+        return codes;
+    }
+    std::vector<std::vector<uint8_t>> configFramesReceived(size_t i = 0) {
+        std::vector<std::vector<uint8_t>> frames;
+        for (const HidFrame& frame : unit(i).receivedFrames()) {
+            if (frame[1] == CMD_SETCONFIG) {
+                frames.emplace_back(frame.begin() + 1, frame.begin() + 1 + kConfigPayloadSize);
+            }
+        }
+        return frames;
+    }
+    void writeFile(const char* name, const QByteArray& bytes) {
+        QFile file(qpath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    void saveSettings(const char* name, const UnitSettings& s) {
+        RecordingSink sink;
+        ASSERT_TRUE(saveKorvixSettings(qpath(name), s[0], s[1], s[2], sink));
+    }
+
+    struct RecordingSink : MessageSink {
+        MessageAnswer showMessage(const std::string&, const std::string&, MessageButtons) override {
+            return MessageAnswer::Ok;
+        }
+    };
+
+    QTemporaryDir dir;
+    HidEnvironment environment;
+    TunewellContext context;
+};
+
+TEST_F(Tunewell, ListShowsEveryUnitAsTheFirmwareInformationDoes) {
+    plug(2);
+    const Outcome outcome = run({"list"});
+    EXPECT_EQ(outcome.exitCode, kExitSuccess) << outcome.err;
+    EXPECT_EQ(outcome.out,
+              "1  SN: 01A2  Version: 23  Build date: 2019/3/7\n"
+              "2  SN: 01A3  Version: 23  Build date: 2019/3/7\n");
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(changingFrames(0).empty());
+    EXPECT_TRUE(unit(0).stopFrameReceived());
+}
+
+TEST_F(Tunewell, GetWritesWhatSaveSettingsToFileWritesAndChangesNothing) {
+    const UnitSettings custom = customSettings();
+    setUnitSettings(custom);
+    const Outcome outcome = run({"get", path("got.xml")});
+    ASSERT_EQ(outcome.exitCode, kExitSuccess) << outcome.err;
+    // The window saves the channels as the unit reported them; the unit reports only the curve in use.
+    UnitSettings reported{Channel(0), Channel(1), Channel(2)};
+    for (Channel& c : reported) {
+        decodeConfig(c, [&] {
+            Payload p{};
+            const auto bytes = encodeConfig(custom[static_cast<size_t>(c.index())], CMD_LOADCONFIG);
+            std::copy(bytes.begin(), bytes.end(), p.begin());
+            return p;
+        }());
+    }
+    saveSettings("window.xml", reported);
+    EXPECT_EQ(fileBytes(qpath("got.xml")), fileBytes(qpath("window.xml")));
+    EXPECT_EQ(QByteArray::fromStdString(run({"get", "-"}).out), fileBytes(qpath("window.xml")));
+    EXPECT_TRUE(changingFrames().empty());
+}
+
+TEST_F(Tunewell, GetThenApplyRoundTripsExactly) {
+    const UnitSettings custom = customSettings();
+    setUnitSettings(custom);
+    ASSERT_EQ(run({"get", path("first.xml")}).exitCode, kExitSuccess);
+    setUnitSettings({Channel(0), Channel(1), Channel(2)});
+
+    const Outcome applied = run({"apply", path("first.xml")});
+    ASSERT_EQ(applied.exitCode, kExitSuccess) << applied.err;
+    EXPECT_TRUE(unitHas(custom));
+    std::vector<std::vector<uint8_t>> expected;
+    for (const Channel& c : custom) {
+        expected.push_back(encodeConfig(c));
+    }
+    EXPECT_EQ(configFramesReceived(), expected);
+    EXPECT_FALSE(unit().savedChannel(kBrake).sameSettings(custom[kBrake]));  // not stored without --store
+
+    ASSERT_EQ(run({"get", path("second.xml")}).exitCode, kExitSuccess);
+    EXPECT_EQ(fileBytes(qpath("second.xml")), fileBytes(qpath("first.xml")));
+}
+
+TEST_F(Tunewell, ApplyStoreKeepsTheSettingsInTheUnit) {
+    saveSettings("custom.xml", customSettings());
+    const Outcome outcome = run({"apply", "--store", path("custom.xml")});
+    ASSERT_EQ(outcome.exitCode, kExitSuccess) << outcome.err;
+    for (const Channel& c : customSettings()) {
+        EXPECT_TRUE(unit().savedChannel(c.index()).sameSettings(c)) << c.index();
+    }
+    EXPECT_NE(outcome.err.find("Settings successfully saved to Pedal"), std::string::npos);
+}
+
+struct OnlyCase {
+    const char* only;
+    // Which fields end up from the file: clutch start, brake max force, brake limit, throttle curve.
+    bool clutchStart, brakeMaxForce, brakeLimit, throttleCurve;
+};
+
+TEST_F(Tunewell, ApplyOnlyTakesTheNamedChoicesOfTheLoadFilter) {
+    const OnlyCase cases[] = {
+        {"brake.maximum-brake-force", false, true, false, false},
+        {"brake", false, true, true, false},
+        {"clutch.startpoint-deadzone,throttle.adjusment", true, false, false, true},
+        {"BRAKE.Brake-Output-Limit", false, false, true, false},
+    };
+    saveSettings("custom.xml", customSettings());
+    const UnitSettings defaults{Channel(0), Channel(1), Channel(2)};
+    const UnitSettings custom = customSettings();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.only);
+        setUnitSettings(defaults);
+        ASSERT_EQ(run({"apply", "--only", c.only, path("custom.xml")}).exitCode, kExitSuccess);
+        EXPECT_EQ(unit().unitChannel(kClutch).DeadZoneMin,
+                  (c.clutchStart ? custom : defaults)[0].DeadZoneMin);
+        EXPECT_EQ(unit().unitChannel(kClutch).DeadZoneMax, defaults[0].DeadZoneMax);
+        EXPECT_EQ(unit().unitChannel(kBrake).DeadZoneMax,
+                  (c.brakeMaxForce ? custom : defaults)[1].DeadZoneMax);
+        EXPECT_EQ(unit().unitChannel(kBrake).BrakeOutputLimit,
+                  (c.brakeLimit ? custom : defaults)[1].BrakeOutputLimit);
+        EXPECT_EQ(unit().unitChannel(kThrottle).CalcType, (c.throttleCurve ? custom : defaults)[2].CalcType);
+    }
+}
+
+struct BadInputCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "FILE" stands for the fixture's path
+    QByteArray content;                  // written to the fixture unless empty
+    int exitCode;
+    const char* errorPart;
+};
+
+TEST_F(Tunewell, BadInputIsRefusedBeforeAnythingIsSent) {
+    QByteArray oversized = "<QuorvaneConfig version=\"1.1\" model=\"korvix\">";
+    oversized.append(QByteArray(static_cast<int>(kMaxSettingsFileSize), ' '));
+    oversized.append("</QuorvaneConfig>");
+    const BadInputCase cases[] = {
+        {"malformed number",
+         {"apply", "FILE"},
+         "<QuorvaneConfig version=\"1.1\" model=\"korvix\"><Clutch><DeadZoneMin>12a</DeadZoneMin></Clutch>"
+         "</QuorvaneConfig>",
+         kExitFileRefused,
+         ""},
+        {"unclosed element",
+         {"apply", "FILE"},
+         "<QuorvaneConfig version=\"1.1\" model=\"korvix\"><Clutch>",
+         kExitFileRefused,
+         ""},
+        {"oversized", {"apply", "FILE"}, oversized, kExitFileRefused, ""},
+        {"other root",
+         {"apply", "FILE"},
+         "<Settings/>",
+         kExitFileRefused,
+         "not a settings file of this unit"},
+        {"other model",
+         {"apply", "FILE"},
+         "<QuorvaneConfig version=\"1.1\" model=\"other\"/>",
+         kExitFileRefused,
+         "written for another model"},
+        {"missing file", {"apply", "MISSING"}, "", kExitFileRefused, ""},
+        {"a folder", {"apply", "FOLDER"}, "", kExitFileRefused, ""},
+        {"unknown --only item", {"apply", "--only", "brake.colour", "FILE"}, "", kExitUsage, "unknown item"},
+        {"run with unknown --only item",
+         {"run", "--only", "x", "FILE", "--", "true"},
+         "",
+         kExitUsage,
+         "unknown item"},
+        {"firmware too short",
+         {"firmware", "--yes", "FILE"},
+         QByteArray(100, 'x'),
+         kExitFileRefused,
+         "Not valid Firmware file, error code: 5"},
+        {"firmware without header",
+         {"firmware", "--yes", "FILE"},
+         QByteArray(4096, 'x'),
+         kExitFileRefused,
+         "Not valid Firmware file, error code: 1"},
+        {"get into a missing folder", {"get", "NOFOLDER"}, "", kExitFileRefused, "XML error"},
+    };
+    const UnitSettings custom = customSettings();
+    setUnitSettings(custom);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.content.isEmpty()) {
+            writeFile("input", c.content);
+        }
+        std::vector<std::string> arguments;
+        for (const std::string& a : c.arguments) {
+            arguments.push_back(a == "FILE"       ? path("input")
+                                : a == "MISSING"  ? path("missing.xml")
+                                : a == "FOLDER"   ? dir.path().toStdString()
+                                : a == "NOFOLDER" ? path("no/such/folder/got.xml")
+                                                  : a);
+        }
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.errorPart), std::string::npos) << outcome.err;
+        EXPECT_TRUE(changingFrames().empty());
+        EXPECT_TRUE(unitHas(custom));
+        EXPECT_TRUE(unit().savedChannel(kBrake).sameSettings(custom[kBrake]));
+    }
+}
+
+struct ExitCase {
+    int units;
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* errorPart;
+};
+
+TEST_F(Tunewell, ExitCodesSayWhatWentWrong) {
+    const ExitCase cases[] = {
+        {1, {}, kExitUsage, "No command given"},
+        {1, {"--help"}, kExitSuccess, ""},
+        {1, {"--version"}, kExitSuccess, ""},
+        {1, {"list", "--json"}, kExitUsage, "has no option --json"},
+        {0, {"list"}, kExitNoUnit, "No Korvix unit found."},
+        {0, {"get", "GOT"}, kExitNoUnit, "No Korvix unit found."},
+        {2,
+         {"get", "GOT"},
+         kExitNoUnit,
+         "Several units are connected; choose one with --unit SN:\n  01A2\n  01A3"},
+        {2,
+         {"get", "--unit", "1a9", "GOT"},
+         kExitNoUnit,
+         "No unit with the serial number 01A9. The units:\n  01A2"},
+        {2, {"get", "--unit", "01a3", "GOT"}, kExitSuccess, ""},
+        {1, {"watch", "--rate", "5000"}, kExitUsage, "--rate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.errorPart);
+        plug(c.units);
+        std::vector<std::string> arguments = c.arguments;
+        std::replace(arguments.begin(), arguments.end(), std::string("GOT"), path("got.xml"));
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.errorPart), std::string::npos) << outcome.err;
+    }
+}
+
+TEST_F(Tunewell, ASilentUnitIsAUnitError) {
+    unit().setBehaviour(SimulatedUnit::Behaviour::Silent);
+    const Outcome outcome = run({"get", path("got.xml")});
+    // It never says who it is, so it is not among the units.
+    EXPECT_EQ(outcome.exitCode, kExitNoUnit) << outcome.err;
+    EXPECT_FALSE(QFile::exists(qpath("got.xml")));
+}
+
+TEST_F(Tunewell, RunAppliesTheProfileAgainWhenTheUnitComesBack) {
+    UnitSettings original{Channel(0), Channel(1), Channel(2)};
+    original[kClutch].DeadZoneMin = 777;
+    setUnitSettings(original);
+    UnitSettings profile{Channel(0), Channel(1), Channel(2)};
+    profile[kBrake].DeadZoneMax = 4321;
+    saveSettings("profile.xml", profile);
+    const QString release = qpath("release");
+    bool appliedFirst = false;
+    bool appliedAgain = false;
+    context.commandStarted = [&] {
+        appliedFirst = unitHas(profile);
+        // Pulled out and plugged in again: it comes back with its stored settings.
+        const HidInterfaceInfo info = unit().interfaceInfo(HidEnvironment::simulatedPath(1));
+        environment.simulatedBackend->unplug(info.path);
+        unit().disconnect();
+        setUnitSettings(original);
+        environment.simulatedBackend->plug(info, environment.simulatedUnits[0]);
+        appliedAgain = processEventsUntil([&] { return unitHas(profile); });
+        QFile(release).open(QIODevice::WriteOnly);
+    };
+    const Outcome outcome =
+        run({"run", path("profile.xml"), "--", "sh", "-c",
+             "while [ ! -e \"$0\" ]; do sleep 0.01; done; exit 4", release.toStdString()});
+    EXPECT_TRUE(appliedFirst);
+    EXPECT_TRUE(appliedAgain) << "the profile was not applied to the unit plugged in again";
+    EXPECT_EQ(outcome.exitCode, 4) << outcome.err;
+    EXPECT_TRUE(unitHas(original));
+    EXPECT_GE(unit().connectionCount(), 3u);
+}
+
+TEST_F(Tunewell, WatchPrintsOneJsonObjectPerSampleUntilInterrupted) {
+    std::vector<QJsonObject> samples;
+    context.commandStarted = [&] {
+        ASSERT_TRUE(processEventsUntil([&] { return std::ftell(context.out) > 600; }));
+        kill(getpid(), SIGINT);
+    };
+    const Outcome outcome = run({"watch", "--json", "--rate", "100"});
+    EXPECT_EQ(outcome.exitCode, kExitSuccess) << outcome.err;
+    QList<QByteArray> lines = QByteArray::fromStdString(outcome.out).split('\n');
+    ASSERT_EQ(lines.takeLast(), QByteArray());
+    ASSERT_GE(lines.size(), 3);
+    for (const QByteArray& line : lines) {
+        const QJsonObject sample = QJsonDocument::fromJson(line).object();
+        for (const char* pedal : {"clutch", "brake", "throttle"}) {
+            const QJsonObject readings = sample.value(QLatin1String(pedal)).toObject();
+            EXPECT_TRUE(readings.contains(QLatin1String("raw")) &&
+                        readings.contains(QLatin1String("calibrated")) &&
+                        readings.contains(QLatin1String("output")))
+                << line.toStdString();
+        }
+        EXPECT_TRUE(sample.contains(QLatin1String("time")));
+    }
+}
+
+TEST_F(Tunewell, WatchEndsWithAUnitErrorWhenTheUnitGoes) {
+    context.commandStarted = [&] {
+        environment.simulatedBackend->unplug(HidEnvironment::simulatedPath(1));
+        unit().disconnect();
+    };
+    const Outcome outcome = run({"watch"});
+    EXPECT_EQ(outcome.exitCode, kExitUnitError);
+    EXPECT_NE(outcome.err.find("The unit 01A2 went away."), std::string::npos) << outcome.err;
+}
+
+TEST_F(Tunewell, FirmwareSendsTheValidatedImageWithATerminalProgressBar) {
+    const std::vector<uint8_t> file = firmware_image::validFile(4096);
+    writeFile("firmware.bin",
+              QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size())));
+    const Outcome outcome = run({"firmware", "--yes", path("firmware.bin")});
+    EXPECT_EQ(outcome.exitCode, kExitSuccess) << outcome.err;
+    EXPECT_TRUE(unit().firmwareComplete());
+    EXPECT_EQ(unit().firmwareImage(), firmware_image::imageOf(file));
+    EXPECT_NE(outcome.err.find("Update comfirm! Are you sure you want to update?"), std::string::npos);
+    EXPECT_NE(outcome.err.find("100%  128/128 blocks"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("Firmware data has been sent"), std::string::npos);
+}
+
+TEST_F(Tunewell, FirmwareAsksAndWithoutATerminalGoesNoFurther) {
+    const std::vector<uint8_t> file = firmware_image::validFile(4096);
+    writeFile("firmware.bin",
+              QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size())));
+    const Outcome outcome = run({"firmware", path("firmware.bin")});
+    EXPECT_EQ(outcome.exitCode, kExitCancelled);
+    EXPECT_NE(outcome.err.find("give --yes"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(changingFrames().empty());
+}
+
+TEST_F(Tunewell, CtrlCCancelsTheFirmwareTransferAsTheWindowsCancelDoes) {
+    const std::vector<uint8_t> file = firmware_image::validFile(256 * 1024);
+    writeFile("firmware.bin",
+              QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size())));
+    context.commandStarted = [&] {
+        ASSERT_TRUE(processEventsUntil([&] { return changingFrames().size() > 20; }));
+        kill(getpid(), SIGINT);
+    };
+    const Outcome outcome = run({"firmware", "--yes", path("firmware.bin")});
+    EXPECT_EQ(outcome.exitCode, kExitCancelled) << outcome.err;
+    const auto frames = unit().receivedFrames();
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
+                            [](const HidFrame& f) { return f[1] == CMD_UPDATECANCEL; }));
+    EXPECT_FALSE(unit().firmwareComplete());
+    EXPECT_NE(outcome.err.find("Firmware update cancelled."), std::string::npos);
+}
+
+}  // namespace

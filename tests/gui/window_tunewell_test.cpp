@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include "editor_spin_box.h"
+#include "exit_codes.h"
+#include "main_form_rig.h"
+#include "remote_server.h"
+#include "settings_file.h"
+#include "tunewell.h"
+#include "window_remote.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What a unit applies now and what it keeps over a power cycle, pedal by pedal, compared as the
+// unit has them: its configuration as it would report it.
+struct UnitState {
+    std::vector<Channel> live;
+    std::vector<Channel> saved;
+};
+
+UnitState stateOf(const SimulatedUnit& unit) {
+    UnitState state;
+    for (int pedal : {kClutch, kBrake, kThrottle}) {
+        state.live.push_back(unit.unitChannel(pedal));
+        state.saved.push_back(unit.savedChannel(pedal));
+    }
+    return state;
+}
+
+void expectSameState(const UnitState& withWindow, const UnitState& without) {
+    for (size_t pedal = 0; pedal < 3; ++pedal) {
+        SCOPED_TRACE(pedal);
+        EXPECT_EQ(encodeConfig(withWindow.live[pedal]), encodeConfig(without.live[pedal]))
+            << "the settings applied";
+        EXPECT_EQ(encodeConfig(withWindow.saved[pedal]), encodeConfig(without.saved[pedal]))
+            << "the settings stored";
+    }
+}
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The window with its socket in a folder of its own, and the tunewell program beside it with no
+// unit of its own: whatever reaches the unit went through the window.
+class WindowTunewellTest : public MainFormTest {
+protected:
+    MainForm& startWindow() {
+        MainForm& f = start(1);
+        remote_ = std::make_unique<WindowRemote>(f);
+        server_ = std::make_unique<RemoteServer>(*remote_);
+        QString error;
+        EXPECT_TRUE(server_->listen(folder_.filePath(QStringLiteral("quorvane-tunewell.socket")), error))
+            << error.toStdString();
+        EXPECT_TRUE(pumpUntil([&] { return allConfigured(); }));
+        return f;
+    }
+
+    // Runs tunewell while the window goes on serving its socket and its unit.
+    Outcome tunewell(const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TUNEWELL_SIMULATE"), QStringLiteral("0"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_.path());
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(TUNEWELL_PROGRAM), arguments);
+        EXPECT_TRUE(process.waitForStarted());
+        EXPECT_TRUE(pumpUntil([&] { return process.state() == QProcess::NotRunning; }, 20s))
+            << "tunewell did not end";
+        Outcome outcome;
+        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+        outcome.err = QString::fromUtf8(process.readAllStandardError());
+        return outcome;
+    }
+
+    // The unit's state after the same command line run by tunewell with no window: it opens a
+    // unit of its own, which starts as the window's did.
+    UnitState withoutWindow(const std::vector<std::string>& arguments) {
+        HidEnvironment direct = HidEnvironment::simulated(1, 200);
+        TunewellContext context;
+        context.backend = direct.backend;
+        context.runDirectory = folder_.filePath(QStringLiteral("run"));
+        EXPECT_EQ(runTunewell(arguments, context), kExitSuccess);
+        const UnitState state = stateOf(*direct.simulatedUnits.front());
+        HidDevice::stopAllThreads();
+        HidDevice::clearStopSignal();
+        Global::reset();
+        return state;
+    }
+
+    // A profile with a one-point brake curve (output 0.7), a clutch start dead zone of 0.53 and a
+    // throttle end dead zone of 95.
+    QString profile() {
+        UnitSettings s{Channel(0), Channel(1), Channel(2)};
+        s[kBrake].CalcType = OnePoint;
+        s[kBrake].OnePointValue = 507;
+        s[kClutch].DeadZoneMin = 53;
+        s[kThrottle].DeadZoneMax = 9500;
+        const QString path = folder_.filePath(QStringLiteral("gt.xml"));
+        EXPECT_TRUE(saveKorvixSettings(path, s[kClutch], s[kBrake], s[kThrottle], messages));
+        return path;
+    }
+
+    QTemporaryDir folder_;
+    std::unique_ptr<WindowRemote> remote_;
+    std::unique_ptr<RemoteServer> server_;
+};
+
+TEST_F(WindowTunewellTest, ApplyGoesThroughTheWindowShowsInItsEditorsAndEndsAsWithoutIt) {
+    const QString gt = profile();
+    const UnitState expected =
+        withoutWindow({"apply", "--only", "brake,clutch.startpoint-deadzone", "--store", gt.toStdString()});
+
+    MainForm& f = startWindow();
+    SimulatedUnit& unit = *environment.simulatedUnits.front();
+    const size_t before = mark(unit);
+    const Outcome outcome = tunewell({"apply", "--only", "brake,clutch.startpoint-deadzone", "--store", gt});
+    ASSERT_EQ(outcome.exitCode, kExitSuccess) << outcome.err.toStdString();
+
+    EXPECT_TRUE(f.ui.brakeOnePointButton->isChecked());
+    EXPECT_DOUBLE_EQ(f.ui.brakeOnePointValue->value(), 0.7);
+    EXPECT_DOUBLE_EQ(f.ui.clutchStartDeadZone->value(), 0.53);
+    EXPECT_DOUBLE_EQ(f.ui.throttleEndDeadZone->value(), Channel(kThrottle).DeadZoneMax / 100.0)
+        << "the throttle was not chosen";
+    // Once a pedal's new settings went out, the window sends nothing older after them.
+    const UnitState applied = stateOf(unit);
+    std::array<bool, 3> newSent{};
+    for (const HidFrame& frame : framesSince(unit, before)) {
+        if (frame[1] != CMD_SETCONFIG) {
+            continue;
+        }
+        Channel sent(frame[2]);
+        decodeConfig(sent, payloadOf(frame));
+        const auto pedal = static_cast<size_t>(sent.index());
+        const bool isNew = sent.sameSettings(applied.live[pedal]);
+        EXPECT_TRUE(isNew || !newSent[pedal]) << "old settings of pedal " << pedal << " sent after the new";
+        newSent[pedal] = newSent[pedal] || isNew;
+    }
+    EXPECT_TRUE(newSent[kBrake] && newSent[kClutch]);
+    expectSameState(stateOf(unit), expected);
+    EXPECT_EQ(unit.unitChannel(kBrake).OnePointValue, 507);
+    EXPECT_EQ(unit.savedChannel(kClutch).DeadZoneMin, 53);
+    EXPECT_TRUE(messages.texts.empty()) << "no message box for tunewell's request";
+}
+
+TEST_F(WindowTunewellTest, RunSwitchesThroughTheWindowAndPutsBackWhatItFound) {
+    const QString gt = profile();
+    const UnitState expected = withoutWindow({"run", gt.toStdString(), "--", "true"});
+
+    MainForm& f = startWindow();
+    SimulatedUnit& unit = *environment.simulatedUnits.front();
+    const UnitState found = stateOf(unit);
+    // The command asks the window, through tunewell, what the unit has while it runs.
+    const Outcome outcome = tunewell({"run", gt, "--", TUNEWELL_PROGRAM, "get", "-"});
+    ASSERT_EQ(outcome.exitCode, kExitSuccess) << outcome.err.toStdString();
+    // The one-point curve of 0.7 and the clutch's start dead zone of 0.53, as the file has them.
+    EXPECT_TRUE(outcome.out.contains(QStringLiteral("<CalcType>2</CalcType>")) &&
+                outcome.out.contains(QStringLiteral("<DeadZoneMin>53</DeadZoneMin>")))
+        << outcome.out.toStdString();
+    mark(unit);  // everything the window sent has arrived
+    expectSameState(stateOf(unit), expected);
+    expectSameState(stateOf(unit), found);
+    EXPECT_FALSE(f.ui.brakeOnePointButton->isChecked()) << "the editors show the settings put back";
+}
+
+TEST_F(WindowTunewellTest, ListComesFromTheWindowAndWatchAndFirmwareRefuse) {
+    startWindow();
+    const Outcome list = tunewell({"list"});
+    EXPECT_EQ(list.exitCode, kExitSuccess) << list.err.toStdString();
+    EXPECT_EQ(list.out, QStringLiteral("1  SN: 01A2  Version: 23  Build date: 2019/3/7\n"));
+    SimulatedUnit& unit = *environment.simulatedUnits.front();
+    for (const QStringList& arguments :
+         {QStringList{"watch"}, QStringList{"firmware", "--yes", "update.bin"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const size_t before = mark(unit);
+        const Outcome refused = tunewell(arguments);
+        EXPECT_EQ(refused.exitCode, kExitWindowOpen);
+        EXPECT_TRUE(refused.err.startsWith(QStringLiteral("tunewell: The Quorvane Tunewell window is open")))
+            << refused.err.toStdString();
+        EXPECT_TRUE(framesSince(unit, before).empty());
+    }
+}
+
+}  // namespace

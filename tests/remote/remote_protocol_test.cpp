@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <future>
+
+#include "crashed_copy.h"
+#include "remote_client.h"
+#include "remote_server.h"
+#include "wait_until.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Answers as a window would, and remembers what it was asked.
+class RecordingHandler : public RemoteHandler {
+public:
+    RemoteAnswer activate() override {
+        asked << QStringLiteral("activate");
+        return RemoteAnswer::done();
+    }
+    RemoteAnswer list() override {
+        asked << QStringLiteral("list");
+        return RemoteAnswers::units(units);
+    }
+    RemoteAnswer get(const QString& serial) override {
+        asked << QStringLiteral("get ") + serial;
+        return RemoteAnswers::settings(settings);
+    }
+    RemoteAnswer apply(const ApplyRequest& request) override {
+        asked << QStringLiteral("apply");
+        applied = request;
+        return RemoteAnswer::failed(QStringLiteral("XML error: refused"));
+    }
+
+    QStringList asked;
+    std::vector<RemoteUnit> units = {{1, "01A2", 23, "2019/3/7"}, {2, "01A3", 22, "???"}};
+    QByteArray settings;
+    ApplyRequest applied;
+};
+
+// Runs `calls` on a thread of its own, as another process would, while this thread serves.
+template <typename Calls>
+auto fromAnotherThread(Calls calls) {
+    auto result = std::async(std::launch::async, calls);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return result.wait_for(0s) == std::future_status::ready;
+        },
+        10s))
+        << "the client finished";
+    return result.get();
+}
+
+RemoteAnswer askOnce(const QString& path, const QJsonObject& request, std::chrono::milliseconds bound) {
+    return fromAnotherThread([&] {
+        RemoteClient client(path);
+        return client.connectToWindow(5s) ? client.call(request, bound)
+                                          : RemoteAnswer::failed("not connected");
+    });
+}
+
+class RemoteProtocolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        QString error;
+        ASSERT_TRUE(server.listen(path, error)) << error.toStdString();
+    }
+
+    // Sends raw bytes and collects the answer frames until the window closes the connection.
+    std::vector<RemoteAnswer> sendRaw(const QByteArray& bytes) {
+        return fromAnotherThread([&] {
+            QLocalSocket socket;
+            socket.connectToServer(path);
+            std::vector<RemoteAnswer> answers;
+            if (!socket.waitForConnected(5000)) {
+                return answers;
+            }
+            socket.write(bytes);
+            socket.waitForBytesWritten(5000);
+            RemoteFrameReader reader;
+            while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(5000)) {
+                reader.append(socket.readAll());
+                QJsonObject message;
+                QString error;
+                while (reader.next(message, error) == RemoteFrameReader::Status::Message) {
+                    answers.push_back(RemoteAnswer::fromMessage(message));
+                }
+            }
+            return answers;
+        });
+    }
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("window.socket"));
+    RecordingHandler handler;
+    RemoteServer server{handler};
+};
+
+TEST_F(RemoteProtocolTest, EveryRequestMakesTheRoundTripOnOneConnection) {
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b) {
+        everyByte.append(static_cast<char>(b));
+    }
+    handler.settings = everyByte;
+    ApplyRequest apply{QStringLiteral("01A3"), {QStringLiteral("brake.adjusment")}, true, everyByte};
+
+    const auto answers = fromAnotherThread([&] {
+        RemoteClient client(path);
+        std::vector<RemoteAnswer> got;
+        if (client.connectToWindow(5s)) {
+            for (const QJsonObject& request :
+                 {RemoteRequests::activate(), RemoteRequests::list(),
+                  RemoteRequests::get(QStringLiteral("01A2")), RemoteRequests::apply(apply)}) {
+                got.push_back(client.call(request, 5s));
+            }
+        }
+        return got;
+    });
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_TRUE(answers[0].ok());
+    const auto units = RemoteAnswers::units(answers[1]);
+    ASSERT_TRUE(units);
+    ASSERT_EQ(units->size(), 2u);
+    EXPECT_EQ((*units)[1].serial, "01A3");
+    EXPECT_EQ((*units)[1].firmwareVersion, 22);
+    EXPECT_EQ((*units)[1].buildDate, "???");
+    EXPECT_EQ(RemoteAnswers::settings(answers[2]), everyByte);
+    EXPECT_EQ(answers[3].error, "XML error: refused");
+    EXPECT_EQ(handler.asked, (QStringList{"activate", "list", "get 01A2", "apply"}));
+    EXPECT_EQ(handler.applied.serial, "01A3");
+    EXPECT_EQ(handler.applied.only, QStringList{"brake.adjusment"});
+    EXPECT_TRUE(handler.applied.store);
+    EXPECT_EQ(handler.applied.settings, everyByte);
+}
+
+struct RefusedRequest {
+    const char* what;
+    QJsonObject request;
+    const char* error;
+};
+
+TEST_F(RemoteProtocolTest, RequestsTheWindowCannotTakeAreAnsweredWithTheReason) {
+    QJsonObject badSettings = RemoteRequests::apply({});
+    badSettings["settings"] = "not base64!";
+    QJsonObject badChoices = RemoteRequests::apply({});
+    badChoices["only"] = "clutch.adjusment";
+    QJsonObject numberChoices = RemoteRequests::apply({});
+    numberChoices["only"] = QJsonArray{1};
+    const RefusedRequest cases[] = {
+        {"a newer version",
+         {{"version", 2}, {"request", "list"}},
+         "Protocol version 2 is not spoken here; this window speaks version 1."},
+        {"no version",
+         {{"request", "list"}},
+         "Protocol version (none) is not spoken here; this window speaks version 1."},
+        {"the version as text",
+         {{"version", "1"}, {"request", "list"}},
+         "Protocol version (none) is not spoken here; this window speaks version 1."},
+        {"an unknown request",
+         {{"version", 1}, {"request", "store"}},
+         "Unknown request \"store\"; known requests: activate, list, get, apply."},
+        {"no request", {{"version", 1}}, "Unknown request \"\"; known requests: activate, list, get, apply."},
+        {"settings not in base64", badSettings, "\"settings\" must be the settings file in base64."},
+        {"choices not in a list", badChoices, "\"only\" must be a list of the load filter's choices."},
+        {"choices not text", numberChoices, "\"only\" must be a list of the load filter's choices."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RemoteAnswer answer = RemoteServer::answer(handler, c.request);
+        EXPECT_EQ(answer.error, c.error);
+        EXPECT_EQ(answer.toMessage().value("ok"), false);
+        EXPECT_EQ(answer.toMessage().value("version"), 1);
+    }
+    EXPECT_TRUE(handler.asked.isEmpty()) << "none of them reached the window";
+}
+
+QByteArray frameOf(const QByteArray& body) {
+    QByteArray length(4, Qt::Uninitialized);
+    qToBigEndian(static_cast<quint32>(body.size()), length.data());
+    return length + body;
+}
+
+TEST_F(RemoteProtocolTest, AMalformedFrameIsAnsweredAndEndsTheConnection) {
+    QByteArray tooLong(4, Qt::Uninitialized);
+    qToBigEndian(RemoteProtocol::kMaxFrameSize + 1, tooLong.data());
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* error;
+    } cases[] = {
+        {"not JSON", frameOf("{\"version\": 1,"), "The message is not JSON"},
+        {"a JSON list", frameOf("[1, 2]"), "The message is not a JSON object."},
+        {"longer than a message may be", tooLong + "{}",
+         "The message is 2097153 bytes long; at most 2097152 are taken."},
+        {"a good request behind a bad one",
+         frameOf("7") + RemoteProtocol::encodeFrame(RemoteRequests::list()), "The message is not JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto answers = sendRaw(c.bytes);
+        ASSERT_EQ(answers.size(), 1u) << "one answer, then the connection ends";
+        EXPECT_TRUE(answers[0].error.startsWith(QLatin1String(c.error))) << answers[0].error.toStdString();
+    }
+    EXPECT_TRUE(handler.asked.isEmpty());
+}
+
+TEST(RemoteFrameReader, TakesMessagesHoweverTheBytesArrive) {
+    const QByteArray two = RemoteProtocol::encodeFrame(RemoteRequests::list()) +
+                           RemoteProtocol::encodeFrame(RemoteRequests::get(QStringLiteral("01A2")));
+    for (const int chunk : {1, 3, 7, static_cast<int>(two.size())}) {
+        SCOPED_TRACE(chunk);
+        RemoteFrameReader reader;
+        QStringList names;
+        for (qsizetype at = 0; at < two.size(); at += chunk) {
+            reader.append(two.mid(at, chunk));
+            QJsonObject message;
+            QString error;
+            while (reader.next(message, error) == RemoteFrameReader::Status::Message) {
+                names << message.value("request").toString();
+            }
+        }
+        EXPECT_EQ(names, (QStringList{"list", "get"}));
+    }
+}
+
+TEST_F(RemoteProtocolTest, AnAnswerInAnotherVersionIsNotTaken) {
+    const RemoteAnswer answer = RemoteAnswer::fromMessage({{"version", 3}, {"ok", true}});
+    EXPECT_EQ(answer.error, "The window answered in protocol version 3; this program speaks 1.");
+    EXPECT_FALSE(RemoteAnswers::units(answer));
+}
+
+TEST(RemoteClient, GivesUpWhenNoWindowAnswers) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("window.socket"));
+    RemoteClient nobody(path);
+    EXPECT_FALSE(nobody.connectToWindow(100ms));
+    EXPECT_EQ(nobody.call(RemoteRequests::list(), 100ms).error, "Not connected to the window.");
+
+    // A window that takes the connection but never answers.
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(path));
+    EXPECT_EQ(askOnce(path, RemoteRequests::list(), 200ms).error, "The window did not answer in time.");
+}
+
+TEST(RemoteServer, ReplacesAStaleSocket) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("window.socket"));
+    ASSERT_TRUE(leaveStaleSocket(path));
+    ASSERT_TRUE(QFileInfo::exists(path));
+    RecordingHandler handler;
+    RemoteServer server(handler);
+    QString error;
+    ASSERT_TRUE(server.listen(path, error)) << error.toStdString();
+    EXPECT_TRUE(RemoteClient(path).connectToWindow(0ms)) << "one try is enough for a listening window";
+    EXPECT_TRUE(askOnce(path, RemoteRequests::activate(), 5s).ok());
+    EXPECT_EQ(handler.asked, QStringList{"activate"});
+}
+
+}  // namespace

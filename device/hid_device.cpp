@@ -136,7 +136,7 @@ HidDevice::ReadResult HidDevice::readAvailableReports() {
     }
 }
 
-std::chrono::milliseconds HidDevice::untilNextBatch() {
+std::chrono::milliseconds HidDevice::untilNextBeat() {
     // On a beat shared by every unit, so that their batches come in together and one pump pass
     // serves them all.
     const auto pause = readingsWatched ? kBatchPause : kUnwatchedBatchPause;
@@ -159,10 +159,10 @@ void HidDevice::run() {
     while (!allThreadsStop && !hasError) {
         // For a while after a frame went out, an answer the unit waits on (a firmware block
         // request) is taken the moment it comes.
-        const bool pause = streaming && std::chrono::steady_clock::now() - lastSend >= kBatchPause;
+        const bool pause = streaming && std::chrono::steady_clock::now() - lastSend >= kAnswerWindow;
         int signalled = kWaitTimedOut;
         if (pause) {
-            const int woken = waitForAny(pauseList, untilNextBatch());
+            const int woken = waitForAny(pauseList, untilNextBeat());
             signalled = woken >= 0 ? woken + kSend : woken == kWaitTimedOut ? kRead : woken;
         } else {
             signalled = waitForAny(waitList, kWaitTimeout);

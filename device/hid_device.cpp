@@ -110,28 +110,32 @@ bool HidDevice::waitForThreadEnd(std::chrono::milliseconds bound) {
 }
 
 HidDevice::ReadResult HidDevice::readAvailableReports() {
-    // Everything waiting is taken back to back.
+    // Everything waiting is taken back to back, many reports per system call where the handle
+    // can.
     ReadResult result = ReadResult::Nothing;
+    std::array<HidFrame, kReadBatch> frames;
     for (;;) {
-        HidFrame frame;
-        switch (handle_->readFrame(frame)) {
-            case HidReadStatus::Frame: {
-                Payload payload;
-                std::copy(frame.begin() + 1, frame.end(), payload.begin());
-                receiveQueue_.enqueue(payload);
-                // The event is never cleared, so setting it once is enough and saves a system call per
-                // report.
-                if (!recvSignalled_) {
-                    receivedEvent_.set();
-                    recvSignalled_ = true;
-                }
-                result = ReadResult::Taken;
-                break;
+        bool failed = false;
+        const size_t taken = handle_->readFrames(frames, failed);
+        for (size_t i = 0; i < taken; ++i) {
+            Payload payload;
+            std::copy(frames[i].begin() + 1, frames[i].end(), payload.begin());
+            receiveQueue_.enqueue(payload);
+        }
+        if (taken > 0) {
+            // The event is never cleared, so setting it once is enough and saves a system call
+            // per batch.
+            if (!recvSignalled_) {
+                receivedEvent_.set();
+                recvSignalled_ = true;
             }
-            case HidReadStatus::WouldBlock:
-                return result;
-            case HidReadStatus::Failed:
-                return ReadResult::Failed;
+            result = ReadResult::Taken;
+        }
+        if (failed) {
+            return ReadResult::Failed;
+        }
+        if (taken < frames.size()) {
+            return result;
         }
     }
 }

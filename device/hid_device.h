@@ -99,6 +99,7 @@ private:
     static ManualResetEvent& serviceEvent();
 
     static constexpr size_t kMaxPayloadSize = kPayloadSize;
+    static constexpr size_t kReadBatch = 32;  // reports asked for in one go
 
     ConcurrentQueue<HidFrame> sendQueue_;
     ConcurrentQueue<Payload> receiveQueue_;

@@ -67,6 +67,7 @@ void DeadZoneText::useFont(const QFont& font) {
     advances_.clear();
     kernings_.clear();
     shapes_.clear();
+    lastPlaced_.fill({});
     const LaidOut zero = layOut(QStringLiteral("0"), font);
     raw_ = zero.run.rawFont();
     ascent_ = zero.run.isEmpty() ? 0 : zero.run.positions().front().y();
@@ -92,8 +93,16 @@ qreal DeadZoneText::kerningOf(QChar a, QChar b) {
     return kernings_[pair] = kerning;
 }
 
-DeadZoneText::Placed DeadZoneText::place(const QString& text) {
-    Placed placed;
+const DeadZoneText::Placed& DeadZoneText::place(const QString& text) {
+    for (const auto& [placedText, placed] : lastPlaced_) {
+        if (placedText == text && !placed.glyphs.isEmpty()) {
+            return placed;
+        }
+    }
+    auto& [placedText, placed] = lastPlaced_[nextPlaced_];
+    nextPlaced_ = (nextPlaced_ + 1) % lastPlaced_.size();
+    placedText = text;
+    placed = Placed();
     placed.glyphs = raw_.glyphIndexesForString(text);
     placed.positions.reserve(text.size());
     qreal x = 0;
@@ -125,7 +134,7 @@ bool DeadZoneText::trusted(const QString& text) {
         }
         const QString sample = withDigits(shape, digits);
         const LaidOut laid = layOut(sample, font_);
-        const Placed placed = place(sample);
+        const Placed& placed = place(sample);
         placeable = !laid.run.isEmpty() && laid.advance == placed.advance &&
                     laid.run.positions() == placed.positions && laid.run.glyphIndexes() == placed.glyphs;
     }
@@ -143,7 +152,7 @@ void DeadZoneText::draw(QPainter& painter, const QRectF& area, const QString& te
         painter.drawText(area, kTextFlags, text);
         return;
     }
-    const Placed placed = place(text);
+    const Placed& placed = place(text);
     QGlyphRun run;
     run.setRawFont(raw_);
     run.setGlyphIndexes(placed.glyphs);
@@ -157,7 +166,7 @@ bool DeadZoneText::changedCharacters(const QRectF& area, const QString& from, co
         return false;
     }
     const Placed before = place(from);
-    const Placed after = place(to);
+    const Placed& after = place(to);
     const QPointF beforeOrigin = originOf(area, before.advance);
     const QPointF afterOrigin = originOf(area, after.advance);
     // A bold glyph may reach a pixel or two past its advance, and smoothing one more.

@@ -6,6 +6,8 @@
 #include <QRawFont>
 #include <QRegion>
 #include <QString>
+#include <array>
+#include <utility>
 
 // The dead-zone box's text, drawn from glyphs placed without laying the text out. Laying out and
 // shaping a line costs far more than drawing its glyphs, and from one report to the next only
@@ -29,12 +31,12 @@ private:
     struct Placed {
         QList<quint32> glyphs;
         QList<QPointF> positions;  // of each glyph's baseline origin, from the line's left
-        qreal advance = 0;
+        qreal advance;             // value-initialised where made
     };
 
     void useFont(const QFont& font);
     bool trusted(const QString& text);
-    Placed place(const QString& text);
+    const Placed& place(const QString& text);
     qreal advanceOf(QChar c);
     qreal kerningOf(QChar a, QChar b);
     QPointF originOf(const QRectF& area, qreal advance) const;
@@ -47,4 +49,7 @@ private:
     QHash<QChar, qreal> advances_;
     QHash<quint32, qreal> kernings_;
     QHash<QString, bool> shapes_;  // whether a shape is placed here or laid out
+    // The last texts placed: a part of many rectangles draws the same text once per rectangle.
+    std::array<std::pair<QString, Placed>, 2> lastPlaced_;
+    size_t nextPlaced_ = 0;
 };

@@ -1,14 +1,32 @@
 #include "editor_units.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
-constexpr int32_t kPowersOfTen[] = {1, 10, 100, 1000};
+constexpr int64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
-// The box's value as a whole number of its smallest steps (thousandths for three decimals).
-int64_t boxUnits(EditorKind kind, double boxValue) {
-    return std::llround(boxValue * kPowersOfTen[editorFormat(kind).valueDecimals]);
+// The box's value as a whole number of the smallest steps it holds (ten-thousandths for four
+// decimals).
+int64_t heldUnits(EditorKind kind, double boxValue) {
+    return std::llround(boxValue * static_cast<double>(kPowersOfTen[heldDecimals(editorFormat(kind))]));
+}
+
+// trunc(v × 10^places) for v given in `units` of 10^-held.
+int64_t truncated(int64_t units, int held, int places) {
+    return units / kPowersOfTen[held - places];
+}
+
+// The same rounded to the nearest, halves away from zero.
+int64_t nearest(int64_t units, int held, int places) {
+    const int64_t step = kPowersOfTen[held - places];
+    const int64_t whole = units / step;
+    if (2 * std::abs(units % step) < step) {
+        return whole;
+    }
+    return units < 0 ? whole - 1 : whole + 1;
 }
 
 }  // namespace
@@ -35,6 +53,16 @@ EditorFormat editorFormat(EditorKind kind) {
     return {0, 0, 0, 0, 0, 0};
 }
 
+int heldDecimals(const EditorFormat& format) {
+    constexpr int kSignificantDigits = 7;
+    const double largest = std::max(std::abs(format.minimum), std::abs(format.maximum));
+    int integerDigits = 1;
+    for (double power = 10; power <= largest; power *= 10) {
+        ++integerDigits;
+    }
+    return kSignificantDigits - integerDigits;
+}
+
 double boxValueFromField(EditorKind kind, int32_t field) {
     switch (kind) {
         case EditorKind::StartDeadZone:
@@ -57,23 +85,26 @@ double boxValueFromField(EditorKind kind, int32_t field) {
 }
 
 int32_t fieldFromBoxValue(EditorKind kind, double boxValue) {
-    const int64_t units = boxUnits(kind, boxValue);
+    const int held = heldDecimals(editorFormat(kind));
+    const int64_t units = heldUnits(kind, boxValue);
     switch (kind) {
         case EditorKind::StartDeadZone:
         case EditorKind::EndDeadZone:
-            return static_cast<int32_t>(units / 10);
+            return static_cast<int32_t>(truncated(units, held, 2));
         case EditorKind::MaxBrakeForce:
-            return static_cast<int32_t>((100000 - units) / 10);
+            return static_cast<int32_t>(truncated(100 * kPowersOfTen[held] - units, held, 2));
         case EditorKind::OutputLimit:
         case EditorKind::MultiPointValue:
-            return static_cast<int32_t>(units);
+            return static_cast<int32_t>(truncated(units, held, 1));
         case EditorKind::Exponent:
-            return static_cast<int32_t>(units + 32767);
+            // Truncated after the offset is added, so toward the smaller field below zero too.
+            return static_cast<int32_t>(truncated(units + 32767 * kPowersOfTen[held - 3], held, 3));
         case EditorKind::OnePointValue:
+            return static_cast<int32_t>(500 + truncated(units, held, 1));
         case EditorKind::OnePointOffset:
-            return static_cast<int32_t>(units + 500);
+            return static_cast<int32_t>(500 + nearest(units, held, 1));
         case EditorKind::MultiPointIndex:
-            return static_cast<int32_t>(units - 1);
+            return static_cast<int32_t>(truncated(units, held, 0) - 1);
     }
     return 0;
 }

@@ -115,6 +115,19 @@ void SimulatedUnit::sendRaw(std::vector<uint8_t> payload) {
     sendLocked(payload, false);
 }
 
+void SimulatedUnit::holdAnswers() {
+    std::lock_guard lock(mutex_);
+    answersHeld_ = true;
+}
+
+void SimulatedUnit::releaseAnswers() {
+    std::lock_guard lock(mutex_);
+    answersHeld_ = false;
+    for (const auto& payload : std::exchange(heldAnswers_, {})) {
+        sendLocked(payload, false);
+    }
+}
+
 std::vector<HidFrame> SimulatedUnit::receivedFrames() const {
     std::lock_guard lock(mutex_);
     return received_;
@@ -234,7 +247,7 @@ void SimulatedUnit::handleFrame(const HidFrame& frame) {
     switch (payload[0]) {
         case CMD_COMSTART: {
             const FirmwareIdentity id{identity_.serialNum, identity_.buildNum, 0};
-            sendLocked(fullReport(encodeIdentity(id, identity_.year, identity_.month, identity_.day)), false);
+            answerLocked(fullReport(encodeIdentity(id, identity_.year, identity_.month, identity_.day)));
             break;
         }
         case CMD_SETCONFIG: {
@@ -246,12 +259,12 @@ void SimulatedUnit::handleFrame(const HidFrame& frame) {
         }
         case CMD_LOADCONFIG:
             for (const Channel& c : live_) {
-                sendLocked(fullReport(encodeConfig(c, CMD_LOADCONFIG)), false);
+                answerLocked(fullReport(encodeConfig(c, CMD_LOADCONFIG)));
             }
             break;
         case CMD_SAVECONFIG:
             saved_ = live_;
-            sendLocked(fullReport(encodeCommand(CMD_SAVECONFIG)), false);
+            answerLocked(fullReport(encodeCommand(CMD_SAVECONFIG)));
             break;
         case CMD_UPDATESTART:
             handleFirmwareStart(payload);
@@ -274,7 +287,7 @@ void SimulatedUnit::handleFirmwareStart(const Payload& payload) {
     firmware_.length = start.imageLength;
     firmware_.crc = start.imageCrc;
     if (firmwareBehaviour_ != FirmwareBehaviour::StopAsking) {
-        sendLocked(fullReport(encodeCommand(CMD_UPDATESTART)), false);
+        answerLocked(fullReport(encodeCommand(CMD_UPDATESTART)));
     }
 }
 
@@ -295,9 +308,17 @@ void SimulatedUnit::handleFirmwareData(const Payload& payload) {
         return;
     }
     // The request after the last block tells the tool that everything arrived.
-    sendLocked(fullReport(encodeCommand(CMD_UPDATESTART)), false);
+    answerLocked(fullReport(encodeCommand(CMD_UPDATESTART)));
     if (firmwareBehaviour_ == FirmwareBehaviour::AskTwice && firmware_.active) {
-        sendLocked(fullReport(encodeCommand(CMD_UPDATESTART)), false);
+        answerLocked(fullReport(encodeCommand(CMD_UPDATESTART)));
+    }
+}
+
+void SimulatedUnit::answerLocked(std::vector<uint8_t> payload) {
+    if (answersHeld_) {
+        heldAnswers_.push_back(std::move(payload));
+    } else {
+        sendLocked(payload, false);
     }
 }
 

@@ -61,6 +61,10 @@ public:
     void setReadingsFrozen(bool frozen);
     // Sends one payload as it is, whatever its length; for reports the unit would not make itself.
     void sendRaw(std::vector<uint8_t> payload);
+    // While held, the unit takes every frame in but keeps its answers back; releasing sends them in
+    // order. Lets a test see the host act on its own frames before the unit can have answered.
+    void holdAnswers();
+    void releaseAnswers();
 
     // What the unit has seen and holds; safe to call from any thread.
     std::vector<HidFrame> receivedFrames() const;
@@ -85,6 +89,7 @@ private:
     void handleFirmwareStart(const Payload& payload);
     void handleFirmwareData(const Payload& payload);
     void sendLocked(const std::vector<uint8_t>& payload, bool mayDrop);
+    void answerLocked(std::vector<uint8_t> payload);
     void streamValuesLocked();
     void updateReadingsLocked(double seconds);
 
@@ -111,6 +116,8 @@ private:
     std::atomic<uint64_t> valuesDropped_{0};
     std::mt19937 random_{12345};
     std::function<void(const std::vector<uint8_t>&)> sendHook_;
+    bool answersHeld_ = false;
+    std::vector<std::vector<uint8_t>> heldAnswers_;
 
     struct FirmwareTransfer {
         bool active = false;

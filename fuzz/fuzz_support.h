@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "hid_backend.h"
 #include "hid_device.h"
 #include "manual_reset_event.h"
@@ -64,27 +65,4 @@ private:
         bool writeFrame(std::span<const uint8_t>, std::chrono::milliseconds) override { return true; }
         ManualResetEvent never_;
     };
-};
-
-// Reads the input front to back; past its end every read gives 0.
-class InputReader {
-public:
-    InputReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-
-    uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-    uint32_t u32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) {
-            v |= static_cast<uint32_t>(byte()) << (8 * i);
-        }
-        return v;
-    }
-    const uint8_t* rest() const { return data_ + pos_; }
-    void skip(size_t n) { pos_ += std::min(n, restSize()); }
-    size_t restSize() const { return pos_ < size_ ? size_ - pos_ : 0; }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
 };

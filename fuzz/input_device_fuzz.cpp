@@ -1,11 +1,43 @@
 // udev's properties of any input device plugged in, as the controller discovery reads them.
+// Input: the properties' text as it is; and, read from the same bytes, an event device whose
+// properties are written in udev's form among that text, which must be described as written.
+#include <cstdio>
 #include <string_view>
 
+#include "fuzz_input.h"
 #include "input_device_properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const DeviceProperties properties =
-        parseDeviceProperties(std::string_view(reinterpret_cast<const char*>(data), size));
-    describeInputDevice(properties);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    describeInputDevice(parseDeviceProperties(text));
+
+    InputReader input(data, size);
+    const unsigned node = input.byte();
+    unsigned bus = input.byte(), vendor = input.byte() | input.byte() << 8,
+             product = input.byte() | input.byte() << 8;
+    const bool joystick = input.byte() & 1;
+    if (input.byte() & 1) {
+        vendor = 0x03EB, product = 0x2406;  // the pedal unit itself
+    }
+    char written[160];
+    std::snprintf(written, sizeof written,
+                  "\nDEVNAME=/dev/input/event%u\nPRODUCT=%x/%x/%x/111\nID_INPUT_JOYSTICK=%d\n", node, bus,
+                  vendor, product, joystick ? 1 : 0);
+    // Lines of the input before and after, as long as they do not set the same properties again.
+    std::string properties(reinterpret_cast<const char*>(input.rest()), input.restSize());
+    for (const char* key : {"DEVNAME=", "PRODUCT=", "ID_INPUT_JOYSTICK="}) {
+        for (size_t at = properties.find(key); at != std::string::npos; at = properties.find(key, at)) {
+            properties[at] = '#';
+        }
+    }
+    const size_t middle = properties.size() / 2;
+    properties.insert(std::min(middle, properties.size()), written);
+    const auto info = describeInputDevice(parseDeviceProperties(properties));
+    expect(info && info->path == "/dev/input/event" + std::to_string(node),
+           "the event node is the one written");
+    expect(info->vendorId == vendor && info->productId == product, "the ids are the ones written");
+    const bool pedalUnit = vendor == 0x03EB && product == 0x2406;
+    expect(info->isController == (joystick && !pedalUnit),
+           "a joystick other than the pedal unit is a controller");
     return 0;
 }

@@ -93,17 +93,18 @@ def record(i):
     increase = struct.pack("<IIB", 0x0ABC0201 + i, 3 + i, 1)       # a controller's button
     return decrease + increase + struct.pack("<iB", 100 * (i + 1), i % 4)
 records = [record(i) for i in range(7)]
-lines = ["Windows Registry Editor Version 5.00", "", "[HKEY_CURRENT_USER\\Software\\Quorvane]",
-         '"GUI_SCALE"=dword:00000064']
-for name, r in zip(names, records):
-    hex_list = ",".join(f"{b:02x}" for b in r)
-    lines.append(f'"{name}"=hex:{hex_list[:36]}\\\n  {hex_list[36:]}')
-lines.append('"Other"="text with \\"quotes\\""')
-reg = "\n".join(lines) + "\n"
-write("preferences_file", "written", reg.encode())
-write("preferences_file", "exported_utf16", b"\xff\xfe" + reg.replace("\n", "\r\n").encode("utf-16-le"))
-for path in sorted((root / "tests" / "data" / "keys").iterdir()):
-    write("preferences_file", path.name, path.read_bytes())
+# The preferences file: a flags byte (1 UTF-16, 2 CR LF), then entries: a kind byte, then for 0 a
+# value (a name pick, a type, a length, the data), for 1 a damaged line and for 2 a damaged hex
+# value (a length and the text), for 3 a value under another key.
+def pref_value(pick, kind, data):
+    return bytes([0, pick, kind, len(data)]) + data
+def damaged(kind, text):
+    return bytes([kind, len(text)]) + text
+entries = b"".join(pref_value(i << 2, 3, r) for i, r in enumerate(records))
+write("preferences_file", "records_utf16_crlf", b"\x03" + entries + pref_value(7 << 2, 0x84, b"abcd"))
+write("preferences_file", "damage_between", b"\x00" + pref_value(2 << 2, 3, records[2]) + damaged(2, b"zz")
+      + pref_value(7 << 2 | 0x80, 0x84, b"ab") + damaged(2, b"00") + damaged(1, b"01,02")
+      + bytes([3]) + pref_value(3, 1, b"\xef\xbb\xbftext") + damaged(1, b"this line is not a value at all"))
 
 # key records: a name byte (0 to 6 the records, 7 the overlay scale), a type byte, a length, data
 write("key_records", "all", b"".join(bytes([i, 3, 23]) + r for i, r in enumerate(records))
@@ -124,3 +125,9 @@ write("controller_events", "overflow", bytes(16) + event(EV_KEY, BTN_SOUTH, 1) +
       + event(EV_KEY, BTN_SOUTH + 1, 1) + report + report)
 for path in sorted((root / "tests" / "data" / "input_devices").iterdir()):
     write("input_device", path.stem, path.read_bytes())
+
+# ---- steps as typed: the text; its first four bytes are also a step to show and read back ----
+for i, text in enumerate(["2.5", "-1", "1e3", "1E-2", "0.29", "0.999", "-0.999", ".5", "5.", "  +7 \t",
+                          "000.0100", "1e10", "-1e10", "1e999999999999", "99999999999999999999999",
+                          "NaN", "1.2.3", "1,000", "-21474836.48", "21474836.47"]):
+    write("step_text", str(i), text.encode())

@@ -1,12 +1,15 @@
 // Reports from a unit, any code, any bytes, any length, in any order, as the I/O thread reads
 // them off the wire and the communication pump dispatches them. Input: a byte of flags, then
-// reads, each a length byte followed by that many bytes.
+// reads, each a length byte followed by that many bytes. Checked: a configuration or values
+// report, encoded again from what it left in the channels, gives back the bytes the format
+// holds; any other report leaves the channels as they were.
 #include <algorithm>
 
 #include "communication_pump.h"
 #include "fd_hid_handle.h"
 #include "fuzz_support.h"
 #include "global.h"
+#include "report_codec.h"
 
 namespace {
 
@@ -18,6 +21,54 @@ struct IdleWindow : PumpWindow {
     void setDataRateText(const std::string&) override {}
     void serveFirmwareBlock(HidDevice&, const Payload&) override {}
 };
+
+// The bytes of a configuration report that carry settings: the header and the curve's parameters.
+size_t configBytesCarried(const Payload& report) {
+    constexpr size_t kHeader = 13;
+    switch (report[12]) {
+        case Exponential:
+            return kHeader + 2;
+        case OnePoint:
+            return kHeader + 4;
+        case MultiPoint:
+            return kHeader + 2 * std::tuple_size_v<decltype(Channel::MultiPointArray)>;
+        default:
+            return kHeader;
+    }
+}
+
+bool sameBytes(const std::vector<uint8_t>& encoded, const Payload& report, size_t count) {
+    return std::equal(encoded.begin(), encoded.begin() + static_cast<std::ptrdiff_t>(count), report.begin());
+}
+
+bool sameChannel(const Channel& a, const Channel& b) {
+    return a.sameSettings(b) && a.ChannelValue == b.ChannelValue &&
+           a.ChannelValueDeadZone == b.ChannelValueDeadZone &&
+           a.ChannelValueCalculated == b.ChannelValueCalculated;
+}
+
+void checkDispatched(const HidDevice& unit, const std::array<Channel, 3>& before, const Payload& report) {
+    const std::array<const Channel*, 3> channels = {&unit.clutchChannel, &unit.brakeChannel,
+                                                    &unit.throttleChannel};
+    if (report[0] == CMD_LOADCONFIG && report[1] < 3) {
+        const Channel& loaded = *channels[report[1]];
+        expect(sameBytes(encodeConfig(loaded, CMD_LOADCONFIG), report, configBytesCarried(report)),
+               "a configuration report encodes back to its bytes");
+        return;
+    }
+    if (report[0] == CMD_VALUES) {
+        constexpr size_t kValuesBytes = 1 + 3 * 6;
+        expect(sameBytes(encodeValues(channels), report, kValuesBytes),
+               "a values report encodes back to its bytes");
+        return;
+    }
+    if (report[0] == CMD_LOADCONFIG) {
+        return;  // a channel index beyond the three: which channel takes it is not the format's
+    }
+    for (size_t i = 0; i < channels.size(); ++i) {
+        expect(sameChannel(*channels[i], before[i]), "any other report leaves the channels alone");
+    }
+}
 
 struct Rig {
     DiscardingBackend backend;
@@ -48,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         input.skip(length);
         Payload recvBytes;
         std::copy(frame.begin() + 1, frame.end(), recvBytes.begin());
+        const std::array<Channel, 3> before = {unit.clutchChannel, unit.brakeChannel, unit.throttleChannel};
         rig->pump.dispatch(unit, recvBytes);
+        checkDispatched(unit, before, recvBytes);
     }
     for (const Channel* c : {&unit.clutchChannel, &unit.brakeChannel, &unit.throttleChannel}) {
         rig->pump.sendChannelConfig(*c);

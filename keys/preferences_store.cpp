@@ -1,6 +1,12 @@
 #include "preferences_store.h"
 
+#include <QAnyStringView>
+
 #include "little_endian.h"
+
+bool ValueNameLess::operator()(const std::string& a, const std::string& b) const {
+    return QAnyStringView::compare(QUtf8StringView(a), QUtf8StringView(b), Qt::CaseInsensitive) < 0;
+}
 
 StoreValue StoreValue::dword(uint32_t value) {
     StoreValue v{Dword, std::vector<uint8_t>(4)};

@@ -22,7 +22,12 @@ struct StoreValue {
     bool operator==(const StoreValue&) const = default;
 };
 
-using StoreValues = std::map<std::string, StoreValue>;
+// Value names (UTF-8) compare as the registry compares them: without regard to case.
+struct ValueNameLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+using StoreValues = std::map<std::string, StoreValue, ValueNameLess>;
 
 // The program's key of the current user's preferences.
 class PreferencesStore {

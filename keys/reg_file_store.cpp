@@ -1,10 +1,13 @@
 #include "reg_file_store.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QStringList>
 
 #include "regular_file.h"
@@ -13,6 +16,28 @@ namespace {
 
 const QString kHeader = QStringLiteral("Windows Registry Editor Version 5.00");
 const QString kKeySection = QStringLiteral("[HKEY_CURRENT_USER\\Software\\Quorvane]");
+// The registry editor's own line break and wrapping of hex values: a line is cut after the comma
+// that takes it to 77 characters or more, ends in a backslash, and goes on indented by two.
+const QString kLineBreak = QStringLiteral("\r\n");
+const QString kHexIndent = QStringLiteral("  ");
+constexpr qsizetype kHexWrapColumn = 77;
+
+// A name back from UTF-8 with every character, a leading U+FEFF included (QString::fromStdString
+// would drop it, and the name would then overwrite another).
+QString fromUtf8(const std::string& text) {
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+// A line that may go on a hex value: hex bytes and commas, perhaps ending in a backslash itself.
+bool isHexContinuation(const QString& line) {
+    const QStringView items = line.endsWith(u'\\') ? QStringView(line).chopped(1) : QStringView(line);
+    return !items.isEmpty() && std::all_of(items.begin(), items.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u',' || u == u' ' || (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') ||
+               (u >= u'A' && u <= u'F');
+    });
+}
 
 // Reads a quoted text with \\ and \" escapes starting at `pos`; moves `pos` past the closing quote.
 std::optional<QString> readQuoted(const QString& line, qsizetype& pos) {
@@ -59,12 +84,22 @@ std::optional<std::vector<uint8_t>> parseHexBytes(const QString& list) {
     return bytes;
 }
 
-QString hexBytes(const std::vector<uint8_t>& bytes) {
-    QStringList items;
-    for (uint8_t b : bytes) {
-        items << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0'));
+// The bytes after a line's first `column` characters, wrapped as the registry editor wraps them.
+QString hexBytes(const std::vector<uint8_t>& bytes, qsizetype column) {
+    QString text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        text += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0'));
+        if (i + 1 == bytes.size()) {
+            break;
+        }
+        text += u',';
+        column += 3;
+        if (column >= kHexWrapColumn) {
+            text += u'\\' + kLineBreak + kHexIndent;
+            column = kHexIndent.size();
+        }
     }
-    return items.join(u',');
+    return text;
 }
 
 std::optional<StoreValue> parseData(const QString& data) {
@@ -107,7 +142,8 @@ std::optional<StoreValue> parseData(const QString& data) {
     return StoreValue{type, std::move(*bytes)};
 }
 
-QString formatData(const StoreValue& v) {
+// The data after `"name"=`, whose `column` characters the line already holds.
+QString formatData(const StoreValue& v, qsizetype column) {
     if (const auto number = v.toDword()) {
         return QStringLiteral("dword:%1").arg(*number, 8, 16, QLatin1Char('0'));
     }
@@ -118,10 +154,9 @@ QString formatData(const StoreValue& v) {
         !raw.contains('\0')) {
         return quoted(text);
     }
-    if (v.type == StoreValue::Binary) {
-        return QStringLiteral("hex:") + hexBytes(v.data);
-    }
-    return QStringLiteral("hex(%1):").arg(v.type, 0, 16) + hexBytes(v.data);
+    const QString type =
+        v.type == StoreValue::Binary ? QStringLiteral("hex:") : QStringLiteral("hex(%1):").arg(v.type, 0, 16);
+    return type + hexBytes(v.data, column + type.size());
 }
 
 }  // namespace
@@ -129,29 +164,31 @@ QString formatData(const StoreValue& v) {
 StoreValues parseRegText(const QString& text) {
     StoreValues values;
     bool inKey = false;
-    QString line;
     const QStringList lines = text.split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        line += lines[i].trimmed();
-        // Long binary values go on over several lines, each but the last ending in a backslash.
-        if (line.endsWith(u'\\') && line.contains(QStringLiteral("=hex")) && i + 1 < lines.size()) {
-            line.chop(1);
+        const QString line = lines[i].trimmed();
+        if (line.startsWith(u'[')) {
+            inKey = line.compare(kKeySection, Qt::CaseInsensitive) == 0;
             continue;
         }
-        const QString current = std::exchange(line, QString());
-        if (current.startsWith(u'[')) {
-            inKey = current.compare(kKeySection, Qt::CaseInsensitive) == 0;
+        qsizetype pos = 0;
+        const auto name = readQuoted(line, pos);
+        if (!name || pos >= line.size() || line[pos] != u'=') {
             continue;
+        }
+        QString data = line.mid(pos + 1).trimmed();
+        // Long binary values go on over several lines, each but the last ending in a backslash.
+        // Only a line of hex bytes goes on a value, so a damaged one never takes the next value or
+        // key header with it.
+        while (data.startsWith(QStringLiteral("hex")) && data.endsWith(u'\\') && i + 1 < lines.size() &&
+               isHexContinuation(lines[i + 1].trimmed())) {
+            data.chop(1);
+            data += lines[++i].trimmed();
         }
         if (!inKey) {
             continue;
         }
-        qsizetype pos = 0;
-        const auto name = readQuoted(current, pos);
-        if (!name || pos >= current.size() || current[pos] != u'=') {
-            continue;
-        }
-        if (auto value = parseData(current.mid(pos + 1).trimmed())) {
+        if (auto value = parseData(data)) {
             values[name->toStdString()] = std::move(*value);
         }
     }
@@ -159,11 +196,12 @@ StoreValues parseRegText(const QString& text) {
 }
 
 QString formatRegText(const StoreValues& values) {
-    QString text = kHeader + QStringLiteral("\n\n") + kKeySection + u'\n';
+    QString text = kHeader + kLineBreak + kLineBreak + kKeySection + kLineBreak;
     for (const auto& [name, value] : values) {
-        text += quoted(QString::fromStdString(name)) + u'=' + formatData(value) + u'\n';
+        const QString start = quoted(fromUtf8(name)) + u'=';
+        text += start + formatData(value, start.size()) + kLineBreak;
     }
-    return text + u'\n';
+    return text + kLineBreak;
 }
 
 QString RegFileStore::defaultPath() {
@@ -187,10 +225,10 @@ RegFileStore::FileState RegFileStore::readFile(StoreValues& values) const {
     }
     const auto bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(contents.bytes.data()),
                                                static_cast<qsizetype>(contents.bytes.size()));
-    // The registry editor itself exports UTF-16 with a byte order mark; this store writes UTF-8.
-    const bool utf16 = bytes.startsWith("\xFF\xFE");
-    QStringDecoder decode(utf16 ? QStringConverter::Utf16LE : QStringConverter::Utf8);
-    values = parseRegText(decode(utf16 ? bytes.mid(2) : bytes));
+    // The registry editor writes UTF-16 with a byte order mark; a file edited by hand may be UTF-8.
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    QStringDecoder decode(utf16 ? QStringConverter::Utf16 : QStringConverter::Utf8);
+    values = parseRegText(decode(bytes));
     return FileState::Read;
 }
 
@@ -218,6 +256,8 @@ bool RegFileStore::writeValues(const StoreValues& changes) {
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
-    file.write(formatRegText(values).toUtf8());
+    // UTF-16LE with a byte order mark, as the registry editor writes and imports it.
+    QStringEncoder encode(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    file.write(encode(formatRegText(values)));
     return file.commit();
 }

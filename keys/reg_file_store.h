@@ -4,17 +4,19 @@
 
 #include "preferences_store.h"
 
-// The preferences key kept in a text file in the registry editor's export format, so that it
-// can be read, edited and even imported by hand:
+// The preferences key kept in a text file in the registry editor's own export form (UTF-16LE
+// with a byte order mark, CR LF, hex wrapped with a backslash), so that it can be read, edited
+// and imported by hand:
 //
 //   [HKEY_CURRENT_USER\Software\Quorvane]
-//   "Key_EXP_THRL"=hex:00,00,00,00,74,00,...
+//   "Key_EXP_THRL"=hex:00,00,00,00,74,00,00,00,04,bc,0a,02,00,03,00,00,00,01,fa,00,...
 //   "GUI_SCALE"=dword:00000064
 //
-// A line that cannot be read is skipped on its own; the file is replaced whole and atomically,
-// so a crash or a full disk leaves the previous file.
-// The file holds eight short values, a few KB even as the registry editor's UTF-16 export;
-// a larger one is not read.
+// with hex lines cut at 80 characters, each but the last ending in a backslash.
+//
+// A value that cannot be read is skipped on its own. A write keeps the key's other values and
+// replaces the file atomically, so a crash or a full disk leaves the previous file.
+// The file holds eight short values, a few KB; a larger one is not read.
 inline constexpr qsizetype kMaxPreferencesFileSize = 1024 * 1024;
 
 class RegFileStore : public PreferencesStore {
@@ -36,6 +38,7 @@ private:
     QString path_;
 };
 
-// The values of the key in export text, and back. Parsing skips what it cannot read.
+// The values of the key in export text, and back. Parsing skips what it cannot read; UTF-8 and
+// UTF-16 files both come to it as text.
 StoreValues parseRegText(const QString& text);
 QString formatRegText(const StoreValues& values);

@@ -6,10 +6,11 @@ set(CPACK_PACKAGE_NAME quorvane-tunewell)
 set(CPACK_PACKAGE_VENDOR Quorvane)
 set(CPACK_PACKAGE_CONTACT "Quorvane <support@quorvane.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Calibrate and tune the Quorvane Korvix pedal unit")
+# Debian shows the description as it is written: lines under 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Shows the live readings of the Korvix pedal unit's clutch, brake and throttle, edits their \
-calibration, dead zones, brake limit and response curves, stores them in the unit or in XML \
-files, and replaces the unit's firmware.")
+    "Shows the live readings of the Korvix pedal unit's clutch, brake and throttle,
+edits their calibration, dead zones, brake limit and response curves, stores
+them in the unit or in XML files, and replaces the unit's firmware.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -5,12 +5,13 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config clang-format
     qt6-base-dev qt6-multimedia-dev
-    libudev-dev libx11-dev libxtst-dev liburing-dev
+    libudev-dev libx11-dev libxtst-dev libxfixes-dev liburing-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core openbox xcompmgr
+    xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick fonts-dejavu-core openbox xcompmgr
     fonts-liberation2  # Arial's widths, for the layout's fonts (Liberation Sans)
     clang libclang-rt-14-dev
-    dpkg-dev file appstream
+    dpkg-dev file appstream lintian
+    qemu-system-x86 busybox-static cpio python3  # the guest that runs the kernel tests
 )
 
 missing=()

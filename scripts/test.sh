@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: once plainly, once under
+# Installs what is missing, builds and runs every test: once plainly (the kernel tests among them,
+# in a qemu guest; see tests/kernel/guest_runner.sh), once under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, and
 # every fuzz target over its committed corpus.
 # Any failing test or sanitizer report fails the run.

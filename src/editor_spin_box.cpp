@@ -14,14 +14,14 @@ EditorSpinBox::EditorSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {
     connect(this, &QDoubleSpinBox::valueChanged, this, [this] { userEdited_ = false; });
 }
 
-void EditorSpinBox::setDisplayDecimals(int decimals) {
-    displayDecimals_ = std::max(decimals, 0);
-    // Also rewrites the shown text, which depends on displayDecimals even when the value stays.
-    setDecimals(std::max(displayDecimals_, valueDecimals()));
-}
-
-void EditorSpinBox::setValueDecimals(int decimals) {
-    setDecimals(std::max(decimals, displayDecimals_));
+void EditorSpinBox::setFormat(const EditorFormat& format) {
+    displayDecimals_ = std::max(format.displayDecimals, 0);
+    typedDecimals_ = std::max(format.typedDecimals, displayDecimals_);
+    // Qt's decimals are what the box holds; what it shows and takes from the keyboard is ours.
+    setDecimals(std::max(heldDecimals(format), typedDecimals_));
+    setRange(format.minimum, format.maximum);
+    setSingleStep(format.singleStep);
+    setValue(format.startValue);
 }
 
 QString EditorSpinBox::textFromValue(double value) const {
@@ -44,6 +44,9 @@ double EditorSpinBox::valueFromText(const QString& text) const {
 }
 
 QValidator::State EditorSpinBox::validate(QString& text, int& pos) const {
+    if (hasMoreDecimalsThanTyped(text)) {
+        return QValidator::Invalid;
+    }
     const QValidator::State state = QDoubleSpinBox::validate(text, pos);
     // Qt refuses the key that leaves the range, so "150" in a box up to 100 would end as 15 and
     // be sent as such; the number is let through and clamped when the edit is taken.
@@ -66,10 +69,10 @@ std::optional<double> EditorSpinBox::numberBeyondRange(const QString& text) cons
     const QString sign = QStringLiteral("(?:%1|%2)?")
                              .arg(QRegularExpression::escape(numbers.negativeSign()),
                                   QRegularExpression::escape(numbers.positiveSign()));
-    const QString fraction = decimals() > 0 ? QStringLiteral("(?:%1\\d{0,%2})?")
-                                                  .arg(QRegularExpression::escape(numbers.decimalPoint()))
-                                                  .arg(decimals())
-                                            : QString();
+    const QString fraction = typedDecimals_ > 0 ? QStringLiteral("(?:%1\\d{0,%2})?")
+                                                      .arg(QRegularExpression::escape(numbers.decimalPoint()))
+                                                      .arg(typedDecimals_)
+                                                : QString();
     // Digits, at most one decimal point and no more decimals than the box keeps.
     const QRegularExpression plainNumber(QRegularExpression::anchoredPattern(sign + "\\d+" + fraction));
     const QString typed = text.trimmed();
@@ -82,4 +85,18 @@ std::optional<double> EditorSpinBox::numberBeyondRange(const QString& text) cons
         return std::nullopt;
     }
     return number;
+}
+
+bool EditorSpinBox::hasMoreDecimalsThanTyped(const QString& text) const {
+    const QString point = locale().decimalPoint();
+    const qsizetype at = text.indexOf(point);
+    if (at < 0) {
+        return false;
+    }
+    int digits = 0;
+    for (qsizetype i = at + point.size(); i < text.size() && text[i].isDigit(); ++i) {
+        ++digits;
+    }
+    // A box that takes no decimals takes no decimal point either.
+    return typedDecimals_ == 0 || digits > typedDecimals_;
 }

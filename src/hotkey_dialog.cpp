@@ -308,7 +308,12 @@ bool HotkeyDialog::stepBoxEvent(QLineEdit* box, QEvent* event) {
             currentBox_ = box;
             return false;
         case QEvent::FocusOut:
-            leaveStepBox(box);
+            // Switching to another window (the game) is no leaving: the step is checked when the
+            // focus moves on within the dialog or the dialog closes, so a half-typed step never
+            // brings up a message box in front of another application.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
+                leaveStepBox(box);
+            }
             return false;
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:

@@ -49,13 +49,8 @@ PictureBox* makePicture(QWidget* parent, const QString& name, const QRect& geome
 // Range, step, decimals and start value come from the editor's own table, so a box always
 // keeps the resolution its field needs.
 EditorSpinBox* makeSpin(QWidget* parent, const QString& name, const QRect& geometry, EditorKind kind) {
-    const EditorFormat settings = editorFormat(kind);
     auto* box = place<EditorSpinBox>(parent, name, geometry);
-    box->setDisplayDecimals(settings.displayDecimals);
-    box->setValueDecimals(settings.valueDecimals);
-    box->setRange(settings.minimum, settings.maximum);
-    box->setSingleStep(settings.singleStep);
-    box->setValue(settings.startValue);
+    box->setFormat(editorFormat(kind));
     return box;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QKeyEvent>
+#include <QObject>
 #include <cstdint>
 
 // The Windows virtual-key code of a pressed key; 0 for a key no binding can name. On X11 the key
@@ -11,3 +13,25 @@ uint32_t virtualKeyOf(const QKeyEvent* event);
 // Whether a compositing manager runs on the application's X screen, so that windows can have
 // see-through pixels. False off X11.
 bool compositorRunning();
+
+// Tells when a compositing manager starts or stops on the application's X screen, while the
+// watch lives. Tells nothing off X11.
+class CompositorWatch : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+
+public:
+    explicit CompositorWatch(QObject* parent = nullptr);
+    ~CompositorWatch() override;
+
+    bool running() const { return running_; }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+signals:
+    void runningChanged(bool running);
+
+private:
+    int selectionNotify_ = -1;  // the XFixes event that tells a new owner; -1 without one
+    unsigned long selection_ = 0;
+    bool running_ = false;
+};

@@ -34,15 +34,20 @@ OverlayWindow::OverlayWindow(const AdjustableParameters& parameters, Preferences
       valueOf_(std::move(valueOf)),
       picture_(new PictureBox(this)),
       scalePanel_(new QWidget(this)),
-      translucent_(compositorRunning()) {
+      compositor_(new CompositorWatch(this)),
+      translucent_(compositor_->running()) {
     setWindowTitle(QStringLiteral("Quorvane Overlay"));
     setFixedSize(689, 904);
     QFont font(kFontFamily);
     font.setPointSizeF(8.25);
     setFont(font);
-    // The window's pixel format is chosen when it is created: with a compositor, one with alpha.
-    setAttribute(Qt::WA_TranslucentBackground, translucent_);
-    setAutoFillBackground(!translucent_);
+    // The window's pixel format is chosen when it is created, so it has alpha whether or not a
+    // compositor runs now: one may start or stop while the overlay is open.
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(compositor_, &CompositorWatch::runningChanged, this, [this](bool running) {
+        translucent_ = running;
+        showBackground();
+    });
 
     picture_->setObjectName(QStringLiteral("pictureBox1"));
     picture_->setGeometry(28, 13, 617, 821);
@@ -124,40 +129,28 @@ bool OverlayWindow::event(QEvent* event) {
 }
 
 void OverlayWindow::switchLook(bool active) {
-    if (active == activeLook_) {
+    QWindow* window = windowHandle();
+    if (active == activeLook_ || !window) {
         return;
     }
     activeLook_ = active;
-    const QRect client = geometry();
-    place_ = client.topLeft();
-    lookChanged_.start();
+    // Through the native window, which changes its border in place; QWidget would hide it. The
+    // window manager keeps the client area, and so the picture, where it is: the window's
+    // position is its client area's (static gravity), wherever the user dragged it.
     const Qt::WindowFlags flags = active ? kActiveFlags : kInactiveFlags;
-    if (QWindow* window = windowHandle()) {
-        // Through the native window, which changes its border in place; QWidget would hide it.
-        overrideWindowFlags(flags);
-        window->setFlags(flags);
-    } else {
-        setWindowFlags(flags);
-    }
-    setGeometry(client);
+    overrideWindowFlags(flags);
+    window->setFlags(flags);
     scalePanel_->setVisible(active);
-    if (translucent_) {
-        update();
-    } else if (active) {
+    showBackground();
+}
+
+void OverlayWindow::showBackground() {
+    if (activeLook_ || translucent_) {
         clearMask();
     } else {
         shapeToPicture();
     }
-}
-
-void OverlayWindow::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    // A window manager keeps the frame's corner where it was when the border comes or goes, which
-    // moves the client area by the border's size; the picture has to stay where it is.
-    constexpr qint64 kSettleMs = 1000;
-    if (lookChanged_.isValid() && lookChanged_.elapsed() < kSettleMs && geometry().topLeft() != place_) {
-        setGeometry(QRect(place_, size()));
-    }
+    update();
 }
 
 void OverlayWindow::shapeToPicture() {
@@ -171,10 +164,9 @@ void OverlayWindow::shapeToPicture() {
 }
 
 void OverlayWindow::paintEvent(QPaintEvent*) {
-    if (!translucent_) {
-        return;  // the background fills itself; the mask does the rest
-    }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), activeLook_ ? palette().window() : QBrush(Qt::transparent));
+    // Without a compositor the mask cuts the background away instead.
+    const bool seeThrough = !activeLook_ && translucent_;
+    painter.fillRect(rect(), seeThrough ? QBrush(Qt::transparent) : palette().window());
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollBar>
 #include <QWidget>
@@ -9,6 +8,8 @@
 #include "adjustable_parameters.h"
 #include "picture_box.h"
 #include "preferences.h"
+
+class CompositorWatch;
 
 // "Quorvane Overlay": an always-on-top window showing the values of the parameters whose overlay
 // flag is set, at the stored scale. While it is the active window it looks like a dialog, with a
@@ -29,7 +30,8 @@ public:
     void refresh();
 
     bool hasActiveLook() const { return activeLook_; }
-    // See-through pixels through a compositor (else through a window mask shaped to the picture).
+    // See-through pixels through a compositor (else through a window mask shaped to the picture);
+    // follows a compositor that starts or stops while the overlay is open.
     bool isTranslucent() const { return translucent_; }
 
     PictureBox* picture() const { return picture_; }
@@ -39,7 +41,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -47,6 +48,8 @@ private:
     void showScale(int percent);
     void paintPicture(QPainter& painter);
     void switchLook(bool active);
+    // See-through with a compositor, cut to the picture without one, plain while active.
+    void showBackground();
     void shapeToPicture();
 
     const AdjustableParameters& parameters_;
@@ -56,8 +59,7 @@ private:
     QWidget* scalePanel_;
     QScrollBar* scaleBar_ = nullptr;
     QLabel* scaleLabel_ = nullptr;
+    CompositorWatch* compositor_;
     bool translucent_;
     bool activeLook_ = true;
-    QPoint place_;               // where the client area belongs while a look change settles
-    QElapsedTimer lookChanged_;  // since the last change of look
 };

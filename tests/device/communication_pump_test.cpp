@@ -262,19 +262,28 @@ TEST_F(PumpTest, GarbledAndTruncatedReportsAreIgnoredWithoutTouchingOtherUnits) 
     auto second = plug();
     ASSERT_TRUE(pumpUntil([&] { return window.editorFills.size() == 6; }));
     const Channel secondClutch = Global::deviceList[1]->clutchChannel;
+    const Channel unitClutch = first->unitChannel(kClutch);
+    // The identity-coded report below makes the pump ask the unit for its settings. Held back,
+    // the answer cannot overwrite what is checked here, however fast the unit is.
+    first->holdAnswers();
 
-    first->sendRaw({0x7F, 1, 2, 3});     // unknown code
-    first->sendRaw({CMD_VALUES, 0x10});  // values cut after one byte: the rest reads as zero
-    first->sendRaw({CMD_LOADCONFIG});    // configuration with no body
+    first->sendRaw({0x7F, 1, 2, 3});   // unknown code
+    first->sendRaw({CMD_LOADCONFIG});  // configuration with no body
     std::vector<uint8_t> tooLong(100, CMD_COMSTART);
     first->sendRaw(tooLong);
+    // Values cut after one byte, the rest reading as zero; sent last, so every report before it
+    // was dispatched once it shows.
+    first->sendRaw({CMD_VALUES, 0x10});
     ASSERT_TRUE(pumpUntil([&] { return Global::deviceList[0]->clutchChannel.ChannelValue == 0x10; }));
-    pump.pumpOnce();
 
     EXPECT_EQ(Global::deviceList.size(), 2u);
     EXPECT_FALSE(Global::deviceList[0]->hasError);
     EXPECT_TRUE(Global::deviceList[1]->clutchChannel.sameSettings(secondClutch));
     EXPECT_EQ(Global::deviceList[0]->clutchChannel.CalibMax, 0) << "a bodiless configuration reads as zeros";
+
+    first->releaseAnswers();
+    EXPECT_TRUE(pumpUntil([&] { return Global::deviceList[0]->clutchChannel.sameSettings(unitClutch); }))
+        << "the unit's answer to the load request brings its settings back";
 }
 
 TEST_F(PumpTest, RandomReportsNeverDisturbTheDispatch) {

@@ -9,10 +9,10 @@
 
 namespace {
 
-// What a box does with a value it is given: keep it to its value decimals, within its range.
+// What a box does with a value it is given: keep it to the decimals it holds, within its range.
 double heldByBox(EditorKind kind, double value) {
     const EditorFormat f = editorFormat(kind);
-    const double scale = std::pow(10.0, f.valueDecimals);
+    const double scale = std::pow(10.0, heldDecimals(f));
     return std::clamp(std::round(value * scale) / scale, f.minimum, f.maximum);
 }
 
@@ -55,18 +55,42 @@ TEST(EditorUnits, TypedValuesConvertAsDecimalDigits) {
         int32_t field;
     };
     const Case cases[] = {
-        {EditorKind::StartDeadZone, "0.53", 53},        {EditorKind::StartDeadZone, "12.345", 1234},
-        {EditorKind::StartDeadZone, "100", 10000},      {EditorKind::EndDeadZone, "80", 8000},
-        {EditorKind::EndDeadZone, "0.07", 7},           {EditorKind::MaxBrakeForce, "80", 2000},
-        {EditorKind::MaxBrakeForce, "100", 0},          {EditorKind::MaxBrakeForce, "12.345", 8765},
-        {EditorKind::MaxBrakeForce, "0", 10000},        {EditorKind::OutputLimit, "0.7", 7},
-        {EditorKind::OutputLimit, "100", 1000},         {EditorKind::Exponent, "10.0", 32767 + 10000},
-        {EditorKind::Exponent, "-10.0", 32767 - 10000}, {EditorKind::Exponent, "-32.0", 767},
-        {EditorKind::Exponent, "32.0", 32767 + 32000},  {EditorKind::Exponent, "0.3", 33067},
-        {EditorKind::OnePointValue, "0.7", 507},        {EditorKind::OnePointValue, "-49", 10},
-        {EditorKind::OnePointOffset, "-12.3", 377},     {EditorKind::OnePointOffset, "49", 990},
-        {EditorKind::MultiPointValue, "55.5", 555},     {EditorKind::MultiPointValue, "0.7", 7},
+        {EditorKind::StartDeadZone, "0.53", 53},
+        {EditorKind::StartDeadZone, "12.345", 1234},
+        {EditorKind::StartDeadZone, "100", 10000},
+        {EditorKind::EndDeadZone, "80", 8000},
+        {EditorKind::EndDeadZone, "0.07", 7},
+        {EditorKind::MaxBrakeForce, "80", 2000},
+        {EditorKind::MaxBrakeForce, "100", 0},
+        {EditorKind::MaxBrakeForce, "12.345", 8765},
+        {EditorKind::MaxBrakeForce, "0", 10000},
+        {EditorKind::OutputLimit, "0.7", 7},
+        {EditorKind::OutputLimit, "100", 1000},
+        {EditorKind::Exponent, "10.0", 32767 + 10000},
+        {EditorKind::Exponent, "-10.0", 32767 - 10000},
+        {EditorKind::Exponent, "-32.0", 767},
+        {EditorKind::Exponent, "32.0", 32767 + 32000},
+        {EditorKind::Exponent, "0.3", 33067},
+        {EditorKind::OnePointValue, "0.7", 507},
+        {EditorKind::OnePointValue, "-49", 10},
+        {EditorKind::OnePointOffset, "-12.3", 377},
+        {EditorKind::OnePointOffset, "49", 990},
+        {EditorKind::MultiPointValue, "55.5", 555},
+        {EditorKind::MultiPointValue, "0.7", 7},
         {EditorKind::MultiPointIndex, "5", 4},
+        // Held finer than the box shows: steps of hundredths in boxes of tenths.
+        {EditorKind::OnePointValue, "-0.25", 498},
+        {EditorKind::OnePointValue, "0.15", 501},
+        {EditorKind::OnePointOffset, "-0.25", 497},
+        {EditorKind::OnePointOffset, "-0.15", 498},
+        {EditorKind::OnePointOffset, "-0.04", 500},
+        {EditorKind::OnePointOffset, "0.05", 501},
+        {EditorKind::OutputLimit, "99.85", 998},
+        {EditorKind::OutputLimit, "99.99", 999},
+        {EditorKind::MaxBrakeForce, "99.99", 1},
+        {EditorKind::StartDeadZone, "0.0099", 0},
+        {EditorKind::Exponent, "-0.0105", 32756},
+        {EditorKind::Exponent, "0.0105", 32777},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -472,12 +472,21 @@ TEST_F(FirmwareTransferTest, BarValueHoldsForImagesOverTwoMegabytes) {
     ASSERT_TRUE(device);
     ASSERT_TRUE(start(device, validFile(3'000'000)));
     device->firmwareSendPosition = 3'000'000 - 64;
+    // The unit's request after the block waits, so the first block is seen alone however fast
+    // the unit answers.
+    unit->holdAnswers();
 
     unit->sendRaw({CMD_UPDATESTART});
     ASSERT_TRUE(rig.pumpUntil([&] { return !rig.progress.bars.empty(); }));
 
     EXPECT_EQ(rig.progress.labels, std::vector<std::string>{"2999968 b /3000000 b"});
     EXPECT_EQ(rig.progress.bars, std::vector<int>{999});
+
+    unit->releaseAnswers();
+    ASSERT_TRUE(pumpUntilClosed());
+    EXPECT_EQ(rig.progress.labels,
+              (std::vector<std::string>{"2999968 b /3000000 b", "3000000 b /3000000 b"}));
+    EXPECT_EQ(rig.progress.bars, (std::vector<int>{999, 1000}));
 }
 
 TEST_F(FirmwareTransferTest, UnitsUpToBuild18GetEachAnswer50MsLate) {

@@ -203,6 +203,53 @@ TEST_F(HotkeyDialogTest, ParsesTypedStepsOnLeavingTheBox) {
     }
 }
 
+// The user switches to the game with a half-typed step: the message box waits until the user is
+// back in the dialog and moves on, or closes it.
+TEST_F(HotkeyDialogTest, AStepIsCheckedWhenTheFocusMovesOnOrAtSaveNotWhenAnotherWindowTakesOver) {
+    const std::vector<std::string> refused{"Error: Enter a valid value!"};
+    QWidget game;
+    game.setWindowTitle("game");
+    const auto switchTo = [](QWidget* window) {
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+    };
+    open();
+    QLineEdit* box = dialog->row(EXP_CLT).step;
+    const auto typeInStep = [box](const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    };
+
+    typeInStep("x");
+    ASSERT_TRUE(switchTo(&game));
+    EXPECT_TRUE(messages.texts.empty()) << "a message box came up in front of the game";
+    EXPECT_EQ(box->text(), "x");
+    ASSERT_TRUE(switchTo(dialog.get()));
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    EXPECT_TRUE(messages.texts.empty());
+    dialog->row(EXP_CLT).sound->setFocus();
+    EXPECT_EQ(messages.texts, refused);
+    EXPECT_EQ(box->text(), "1");
+
+    messages.texts.clear();
+    typeInStep("2.5");
+    ASSERT_TRUE(switchTo(&game));
+    EXPECT_EQ(parameters.parameter(EXP_CLT).step, 100) << "taken before the user moved on";
+    ASSERT_TRUE(switchTo(dialog.get()));
+    dialog->row(EXP_BRK).step->setFocus();
+    EXPECT_EQ(parameters.parameter(EXP_CLT).step, 250);
+    EXPECT_EQ(box->text(), "2.5");
+
+    typeInStep("y");
+    ASSERT_TRUE(switchTo(&game));
+    EXPECT_TRUE(messages.texts.empty());
+    dialog->saveButton()->click();
+    EXPECT_EQ(messages.texts, refused);
+    EXPECT_EQ(parameters.parameter(EXP_CLT).step, 250);
+}
+
 TEST_F(HotkeyDialogTest, ShowsAStoredStepAboveTheRangeUntilItIsEdited) {
     AdjustableParameter stored = parameters.parameter(EXP_BRK);
     stored.step = 20000;

@@ -615,17 +615,18 @@ struct SpinCase {
     double maximum;
     double step;
     int displayDecimals;
-    int valueDecimals;
+    int typedDecimals;
+    int heldDecimals;  // seven significant digits at the range's end
     double start;
 };
 
 TEST_F(MainFormLayout, SpinBoxesHaveTheirRangesStepsDecimalsAndStartValues) {
-    std::vector<SpinCase> cases = {{"nud_Break_outputlimit", 0, 100, 1, 1, 1, 100}};
+    std::vector<SpinCase> cases = {{"nud_Break_outputlimit", 0, 100, 1, 1, 1, 4, 100}};
     const SpinCase perPedal[] = {
-        {"nud_%1_startdead", 0, 100, 1, 3, 3, 0},   {"nud_%1_enddead", 0, 100, 1, 3, 3, 100},
-        {"nup_%1_ExpValue", -32, 32, 0.1, 1, 3, 0}, {"nud_%1_OPvalue", -49, 49, 1, 1, 1, 0},
-        {"nud_%1_OPoffset", -49, 49, 1, 1, 1, 0},   {"nud_%1_MPindex", 1, 9, 1, 0, 0, 1},
-        {"nud_%1_MPvalue", 0, 100, 1, 1, 1, 10},
+        {"nud_%1_startdead", 0, 100, 1, 3, 3, 4, 0},   {"nud_%1_enddead", 0, 100, 1, 3, 3, 4, 100},
+        {"nup_%1_ExpValue", -32, 32, 0.1, 1, 3, 5, 0}, {"nud_%1_OPvalue", -49, 49, 1, 1, 1, 5, 0},
+        {"nud_%1_OPoffset", -49, 49, 1, 1, 1, 5, 0},   {"nud_%1_MPindex", 1, 9, 1, 0, 0, 6, 1},
+        {"nud_%1_MPvalue", 0, 100, 1, 1, 1, 4, 10},
     };
     for (const Pedal& pedal : kPedals) {
         for (SpinCase c : perPedal) {
@@ -642,7 +643,8 @@ TEST_F(MainFormLayout, SpinBoxesHaveTheirRangesStepsDecimalsAndStartValues) {
         EXPECT_DOUBLE_EQ(box->maximum(), c.maximum);
         EXPECT_DOUBLE_EQ(box->singleStep(), c.step);
         EXPECT_EQ(box->displayDecimals(), c.displayDecimals);
-        EXPECT_EQ(box->valueDecimals(), c.valueDecimals);
+        EXPECT_EQ(box->typedDecimals(), c.typedDecimals);
+        EXPECT_EQ(box->decimals(), c.heldDecimals);
         EXPECT_DOUBLE_EQ(box->value(), c.start);
         EXPECT_EQ(box->text(), box->locale().toString(c.start, 'f', c.displayDecimals));
     }
@@ -650,25 +652,16 @@ TEST_F(MainFormLayout, SpinBoxesHaveTheirRangesStepsDecimalsAndStartValues) {
 
 // ------------------------------------------------------------------ spin box behaviour
 
-struct BoxSettings {
-    double minimum;
-    double maximum;
-    double step;
-    int displayDecimals;
-    int valueDecimals;
-};
-const BoxSettings kDeadZone{0, 100, 1, 3, 3};
-const BoxSettings kExponent{-32, 32, 0.1, 1, 3};
-const BoxSettings kOnePoint{-49, 49, 1, 1, 1};
-const BoxSettings kIndex{1, 9, 1, 0, 0};
+// Minimum, maximum, step, start value (replaced by each case), shown and typed decimals.
+const EditorFormat kDeadZone{0, 100, 1, 0, 3, 3};
+const EditorFormat kExponent{-32, 32, 0.1, 0, 1, 3};
+const EditorFormat kOnePoint{-49, 49, 1, 0, 1, 1};
+const EditorFormat kIndex{1, 9, 1, 1, 0, 0};
 
-std::unique_ptr<EditorSpinBox> makeBox(const BoxSettings& s, double value) {
+std::unique_ptr<EditorSpinBox> makeBox(const EditorFormat& format, double value) {
     auto box = std::make_unique<EditorSpinBox>();
     box->setLocale(QLocale::c());
-    box->setDisplayDecimals(s.displayDecimals);
-    box->setValueDecimals(s.valueDecimals);
-    box->setRange(s.minimum, s.maximum);
-    box->setSingleStep(s.step);
+    box->setFormat(format);
     box->setValue(value);
     box->show();
     return box;
@@ -682,7 +675,7 @@ void typeAndEnter(EditorSpinBox& box, const QString& text) {
 
 struct TypingCase {
     const char* what;
-    BoxSettings settings;
+    EditorFormat settings;
     double before;
     QString typed;
     double value;
@@ -714,18 +707,27 @@ TEST(EditorSpinBox, TypedTextBecomesTheValueWithinRangeAndDigits) {
 }
 
 struct ShownCase {
-    BoxSettings settings;
+    EditorFormat settings;
     double value;
     double kept;
     QString shown;
 };
 
-TEST(EditorSpinBox, ShowsDisplayDecimalsWhileKeepingValueDecimals) {
+TEST(EditorSpinBox, ShowsDisplayDecimalsWhileHoldingSevenSignificantDigits) {
     const ShownCase cases[] = {
-        {kExponent, 0.033, 0.033, "0.0"},     {kExponent, 10.0, 10.0, "10.0"},
-        {kExponent, -0.04, -0.04, "0.0"},     {kExponent, -0.06, -0.06, "-0.1"},
-        {kExponent, 31.9876, 31.988, "32.0"}, {kDeadZone, 12.34, 12.34, "12.340"},
-        {kDeadZone, 150, 100, "100.000"},     {kIndex, 0, 1, "1"},
+        {kExponent, 0.033, 0.033, "0.0"},
+        {kExponent, 10.0, 10.0, "10.0"},
+        {kExponent, -0.04, -0.04, "0.0"},
+        {kExponent, -0.06, -0.06, "-0.1"},
+        {kExponent, 31.9876, 31.9876, "32.0"},
+        {kExponent, 31.987654, 31.98765, "32.0"},
+        {kDeadZone, 12.34, 12.34, "12.340"},
+        {kDeadZone, 12.345678, 12.3457, "12.346"},
+        {kDeadZone, 150, 100, "100.000"},
+        {kIndex, 0, 1, "1"},
+        {kOnePoint, -0.25, -0.25, "-0.3"},
+        {kOnePoint, -0.75, -0.75, "-0.8"},
+        {kOnePoint, 0.0 - 0.25 - 0.25 - 0.25, -0.75, "-0.8"},
     };
     for (const ShownCase& c : cases) {
         SCOPED_TRACE(c.value);
@@ -767,7 +769,7 @@ TEST(EditorSpinBox, SignalsOnlyRealChangesAndOncePerCommittedEdit) {
 
 struct StepCase {
     const char* what;
-    BoxSettings settings;
+    EditorFormat settings;
     double before;
     Qt::Key key;
     int presses;

@@ -705,6 +705,93 @@ TEST_F(HotkeyTest, ABoundKeyStepsTheEditorWhichSendsItsReport) {
     }
 }
 
+struct RepeatedStepCase {
+    KeyEventType type;
+    bool increase;
+    int32_t step;                   // hundredths
+    std::array<int32_t, 4> fields;  // the parameter's field in the report of each press
+};
+
+// Each press starts from what the editor holds, not from what it shows: four steps of 0.25 from
+// 0.0 in a box showing tenths end at -1.00, not at -1.1.
+TEST_F(HotkeyTest, RepeatedStepsAddUpExactlyFromTheDefaults) {
+    const RepeatedStepCase cases[] = {
+        {MAXBRAKEFORCE, false, 1, {1, 2, 3, 4}},
+        {MAXBRAKEFORCE, false, 5, {5, 10, 15, 20}},
+        {MAXBRAKEFORCE, false, 25, {25, 50, 75, 100}},
+        {MAXBRAKEFORCE, false, 250, {250, 500, 750, 1000}},
+        // Tenths of a percent: 99.99 % is still 999 per mille, sent again at each step.
+        {BRAKEOUTLIMIT, false, 1, {999, 999, 999, 999}},
+        {BRAKEOUTLIMIT, false, 5, {999, 999, 998, 998}},
+        {BRAKEOUTLIMIT, false, 25, {997, 995, 992, 990}},
+        {BRAKEOUTLIMIT, false, 250, {975, 950, 925, 900}},
+        {EXP_THRL, true, 1, {32777, 32787, 32797, 32807}},
+        {EXP_THRL, true, 5, {32817, 32867, 32917, 32967}},
+        {EXP_THRL, true, 25, {33017, 33267, 33517, 33767}},
+        {EXP_THRL, true, 250, {35267, 37767, 40267, 42767}},
+        {EXP_BRK, false, 1, {32757, 32747, 32737, 32727}},
+        {EXP_BRK, false, 5, {32717, 32667, 32617, 32567}},
+        {EXP_BRK, false, 25, {32517, 32267, 32017, 31767}},
+        {EXP_BRK, false, 250, {30267, 27767, 25267, 22767}},
+        {EXP_CLT, false, 1, {32757, 32747, 32737, 32727}},
+        {EXP_CLT, true, 5, {32817, 32867, 32917, 32967}},
+        {EXP_CLT, false, 25, {32517, 32267, 32017, 31767}},
+        {EXP_CLT, true, 250, {35267, 37767, 40267, 42767}},
+        // The one-point output truncates: 0.15 % is 1 per mille.
+        {OPCLT_UPDW, true, 1, {500, 500, 500, 500}},
+        {OPCLT_UPDW, true, 5, {500, 501, 501, 502}},
+        {OPCLT_UPDW, false, 25, {498, 495, 493, 490}},
+        {OPCLT_UPDW, true, 250, {525, 550, 575, 600}},
+        // The one-point input rounds, halves away from zero: -0.25 % is -3 per mille.
+        {OPCLT_LFRG, false, 1, {500, 500, 500, 500}},
+        {OPCLT_LFRG, false, 5, {499, 499, 498, 498}},
+        {OPCLT_LFRG, false, 25, {497, 495, 492, 490}},
+        {OPCLT_LFRG, false, 250, {475, 450, 425, 400}},
+    };
+    const char* const pedalNames[] = {"Clutch", "Break", "Throttle"};
+    MainForm& f = startWithKeys(1);
+    auto& unit = *environment.simulatedUnits[0];
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    for (const RepeatedStepCase& c : cases) {
+        SCOPED_TRACE(parameterName(c.type) + (c.increase ? " up by " : " down by ") + std::to_string(c.step));
+        f.ui.resetButton->click();
+        const ParameterField field = parameterField(c.type);
+        // A report carries the exponent and the one-point values only for their own curve.
+        const char* curve =
+            field.editor == EditorKind::Exponent ? "Exponential"
+            : field.editor == EditorKind::OnePointValue || field.editor == EditorKind::OnePointOffset
+                ? "OnePoint"
+                : "Linear";
+        auto* curveButton =
+            f.findChild<QRadioButton*>(QString("rb_%1_%2").arg(pedalNames[field.pedal], curve));
+        ASSERT_NE(curveButton, nullptr);
+        curveButton->setChecked(true);
+        Channel expected = Global::currentDevice->channel(field.pedal);
+        bind(c.type, c.increase, c.step);
+        const size_t before = mark(unit);
+        for (int press = 0; press < 4; ++press) {
+            releaseCtrlF5();
+        }
+        const auto sent = framesSince(unit, before);
+        ASSERT_EQ(sent.size(), 4u);
+        std::array<int32_t, 4> fields{};
+        for (size_t press = 0; press < sent.size(); ++press) {
+            Payload payload{};
+            std::copy(sent[press].begin() + 1, sent[press].end(), payload.begin());
+            Channel received = expected;
+            decodeConfig(received, payload);
+            fields[press] = received.*field.field;
+            expected.*field.field = c.fields[press];
+            const auto report = encodeConfig(expected);
+            EXPECT_TRUE(std::equal(report.begin(), report.end(), sent[press].begin() + 1))
+                << "press " << press + 1 << " changed more than its field";
+        }
+        EXPECT_EQ(fields, c.fields);
+        f.adjustableParameters().setDecreaseKey(c.type, KeyType());
+        f.adjustableParameters().setIncreaseKey(c.type, KeyType());
+    }
+}
+
 TEST_F(HotkeyTest, AtTheLimitNothingIsSentButTheSoundPlays) {
     MainForm& f = startWithKeys(1);
     auto& unit = *environment.simulatedUnits[0];

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QTest>
+#include <cstdio>
+#include <cstdlib>
 
+#include "hotkey_dialog.h"
 #include "image_difference.h"
 #include "layout_fonts.h"
 #include "main_form.h"
@@ -18,6 +21,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+void PrintTo(const QPoint& p, std::ostream* os) {
+    *os << "(" << p.x() << ", " << p.y() << ")";
+}
 
 namespace {
 
@@ -185,6 +192,19 @@ std::unique_ptr<QWidget> showGame() {
     return game;
 }
 
+// An overlay showing 12.5 in its rows, placed over the game as the window manager places it (by
+// its client area), and shown.
+struct ShownOverlay {
+    ShownOverlay() {
+        overlay.setGeometry(QRect(QPoint(101, 80), overlay.size()));
+        overlay.show();
+    }
+    AdjustableParameters parameters;
+    MemoryPreferencesStore store;
+    Preferences preferences{parameters, store};
+    OverlayWindow overlay{parameters, preferences, [](KeyEventType) { return 12.5f; }};
+};
+
 class OverlayLooksTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -199,13 +219,9 @@ protected:
 };
 
 TEST_P(OverlayLooksTest, AnotherActiveWindowMakesItBorderlessAndSeeThroughWithoutMovingThePicture) {
-    AdjustableParameters parameters;
-    MemoryPreferencesStore store;
-    Preferences preferences(parameters, store);
     const auto game = showGame();
-    OverlayWindow overlay(parameters, preferences, [](KeyEventType) { return 12.5f; });
-    overlay.move(100, 60);
-    overlay.show();
+    ShownOverlay shown;
+    OverlayWindow& overlay = shown.overlay;
     ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay, kWindowBound));
     EXPECT_EQ(overlay.isTranslucent(), GetParam());
 
@@ -243,8 +259,185 @@ TEST_P(OverlayLooksTest, AnotherActiveWindowMakesItBorderlessAndSeeThroughWithou
     EXPECT_EQ(visiblyDifferentPixels(screenArea(banner), bannerActive), 0);
 }
 
+// A compositor started or stopped while the overlay is open: the inactive overlay shows the game
+// around the picture either way, see-through with one and cut to the picture without one.
+TEST_P(OverlayLooksTest, FollowsACompositorThatStartsOrStopsWhileItIsOpen) {
+    const bool composited = GetParam();
+    const auto game = showGame();
+    ShownOverlay shown;
+    OverlayWindow& overlay = shown.overlay;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay, kWindowBound));
+    const QPoint margin(5, 5);
+    const QRect banner(onScreen(&overlay, overlay.picture()->pos()) + QPoint(100, 20), QSize(400, 60));
+    ASSERT_TRUE(settleUntil([&] { return screenPixel(onScreen(&overlay, margin)) != kGameColour.rgb(); }));
+    const QImage bannerShown = screenArea(banner);
+    game->activateWindow();
+    ASSERT_TRUE(settleUntil([&] {
+        return !overlay.hasActiveLook() && screenPixel(onScreen(&overlay, margin)) == kGameColour.rgb();
+    }));
+
+    for (const bool running : {!composited, composited}) {
+        SCOPED_TRACE(running ? "the compositor started" : "the compositor stopped");
+        ASSERT_TRUE(X11Desktop::setCompositor(running));
+        EXPECT_TRUE(settleUntil([&] { return overlay.isTranslucent() == running; }))
+            << "the overlay did not notice";
+        EXPECT_EQ(overlay.mask().isEmpty(), running) << "see-through by the compositor, else cut";
+        EXPECT_TRUE(settleUntil([&] { return screenPixel(onScreen(&overlay, margin)) == kGameColour.rgb(); }))
+            << "the background around the picture hides the game";
+        EXPECT_TRUE(settleUntil([&] { return visiblyDifferentPixels(screenArea(banner), bannerShown) == 0; }))
+            << "the picture changed";
+
+        overlay.activateWindow();
+        EXPECT_TRUE(settleUntil([&] {
+            return overlay.hasActiveLook() && screenPixel(onScreen(&overlay, margin)) != kGameColour.rgb();
+        })) << "the active overlay is not opaque";
+        game->activateWindow();
+        EXPECT_TRUE(settleUntil([&] {
+            return !overlay.hasActiveLook() && screenPixel(onScreen(&overlay, margin)) == kGameColour.rgb();
+        })) << "the inactive overlay hides the game";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutCompositor, OverlayLooksTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Composited" : "Masked"; });
+
+// The user drags a window as with a mouse, through the window manager: the button goes down at
+// `from`, the pointer moves to `to` over about a second, as a hand does, and the button comes up.
+// With Alt held the manager moves the window from wherever the pointer grabs it.
+void dragWithThePointer(QPoint from, QPoint to, bool withAlt) {
+    Display* x = X11Desktop::x;
+    const KeyCode alt = XKeysymToKeycode(x, XK_Alt_L);
+    if (withAlt) {
+        XTestFakeKeyEvent(x, alt, True, CurrentTime);
+    }
+    XTestFakeMotionEvent(x, -1, from.x(), from.y(), CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XFlush(x);
+    constexpr int kSteps = 25;
+    for (int step = 1; step <= kSteps; ++step) {
+        const QPoint at = from + (to - from) * step / kSteps;
+        XTestFakeMotionEvent(x, -1, at.x(), at.y(), CurrentTime);
+        XFlush(x);
+        settleUntil([] { return false; }, 40ms);  // the hand's pace, the window's events served
+    }
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    if (withAlt) {
+        XTestFakeKeyEvent(x, alt, False, CurrentTime);
+    }
+    XFlush(x);
+}
+
+struct DragCase {
+    const char* what;
+    bool withAlt;
+    QPoint by;
+};
+
+class OverlayDragTest : public ::testing::TestWithParam<DragCase> {
+protected:
+    void SetUp() override {
+        if (!X11Desktop::available()) {
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        }
+        if (!X11Desktop::windowManagerRunning()) {
+            GTEST_SKIP() << "openbox is not installed (scripts/install-deps.sh installs it)";
+        }
+    }
+};
+
+// Where the user leaves the overlay it stays, in both looks.
+TEST_P(OverlayDragTest, TheWindowManagersMoveKeepsThePictureWhereTheUserLeftIt) {
+    const DragCase& drag = GetParam();
+    const auto game = showGame();
+    ShownOverlay shown;
+    OverlayWindow& overlay = shown.overlay;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay, kWindowBound));
+    const QPoint pictureCorner = overlay.picture()->pos();
+    ASSERT_TRUE(settleUntil([&] { return overlay.frameGeometry().top() < overlay.geometry().top(); }))
+        << "the window manager gave the overlay no title bar";
+    // Let a late move of the window manager's placing pass.
+    settleUntil([] { return false; }, 500ms);
+    const QPoint before = onScreen(&overlay, pictureCorner);
+
+    const QRect frame = overlay.frameGeometry();
+    const QPoint grip = drag.withAlt
+                            ? onScreen(&overlay, pictureCorner + QPoint(300, 400))
+                            : QPoint(frame.center().x(), (frame.top() + overlay.geometry().top()) / 2);
+    dragWithThePointer(grip, grip + drag.by, drag.withAlt);
+    const QPoint expected = before + drag.by;
+    const bool activeAgain = settleUntil([&] { return overlay.hasActiveLook(); });
+    settleUntil([&] { return false; }, 1500ms);  // longer than any look change settles
+    const QPoint afterDrag = onScreen(&overlay, pictureCorner);
+
+    game->activateWindow();
+    EXPECT_TRUE(settleUntil([&] { return !overlay.hasActiveLook(); }));
+    settleUntil([&] { return false; }, 1500ms);
+    const QPoint inactive = onScreen(&overlay, pictureCorner);
+
+    overlay.activateWindow();
+    EXPECT_TRUE(settleUntil([&] { return overlay.hasActiveLook(); }));
+    settleUntil([&] { return false; }, 1500ms);
+    const QPoint activeAgainAfter = onScreen(&overlay, pictureCorner);
+
+    std::printf(
+        "[ %s ] picture at (%d, %d) before the drag by (%d, %d); after it (%d, %d) active, "
+        "(%d, %d) inactive, (%d, %d) active again\n",
+        drag.what, before.x(), before.y(), drag.by.x(), drag.by.y(), afterDrag.x(), afterDrag.y(),
+        inactive.x(), inactive.y(), activeAgainAfter.x(), activeAgainAfter.y());
+    EXPECT_TRUE(activeAgain) << "the overlay did not become active again after the drag";
+    EXPECT_EQ(afterDrag, expected) << "the overlay jumped after the drag";
+    EXPECT_EQ(inactive, expected) << "the picture moved when another window became active";
+    EXPECT_EQ(activeAgainAfter, expected) << "the picture moved when the overlay became active again";
+}
+
+INSTANTIATE_TEST_SUITE_P(ByTitleBarAndAltDrag, OverlayDragTest,
+                         ::testing::Values(DragCase{"title bar", false, QPoint(240, 130)},
+                                           DragCase{"Alt drag", true, QPoint(-70, 150)}),
+                         [](const auto& info) { return info.param.withAlt ? "AltDrag" : "TitleBar"; });
+
+// A key captured in the dialog is named by the layout in use, as the key observer names its
+// releases, also after the user switched layouts.
+TEST(HotkeyDialogX11Test, CapturesAKeyByTheLayoutTheUserSwitchedTo) {
+    if (!X11Desktop::available()) {
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    }
+    const std::string setxkbmap = findProgram("setxkbmap");
+    if (setxkbmap.empty()) {
+        GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps.sh installs it)";
+    }
+    const auto switchLayout = [&](const char* layout) {
+        const std::string command = setxkbmap + " -display " + X11Desktop::display() + " " + layout;
+        return std::system(command.c_str()) == 0;
+    };
+    Display* x = X11Desktop::x;
+    const KeyCode keyLeftOfW = XKeysymToKeycode(x, XK_q);  // Q in the US layout, A in the French one
+    AdjustableParameters parameters;
+    MemoryPreferencesStore store;
+    Preferences preferences(parameters, store);
+    RecordingMessageSink messages;
+    HotkeyDialog dialog(parameters, preferences, messages);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, kWindowBound));
+    QLineEdit* box = dialog.row(MAXBRAKEFORCE).decrease;
+    box->setFocus();
+    const auto captured = [&](const QString& name) {
+        // The first keys after the dialog is mapped can reach the server before the focus does.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            XTestFakeKeyEvent(x, keyLeftOfW, True, CurrentTime);
+            XTestFakeKeyEvent(x, keyLeftOfW, False, CurrentTime);
+            XFlush(x);
+            if (settleUntil([&] { return box->text() == name; }, 1s)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(captured("Q")) << box->text().toStdString();
+    ASSERT_TRUE(switchLayout("fr"));
+    EXPECT_TRUE(captured("A")) << box->text().toStdString();
+    ASSERT_TRUE(switchLayout("us"));
+    EXPECT_TRUE(captured("Q")) << box->text().toStdString();
+}
 
 // A simulated unit, the main window on the test's X server, and a typist that is another client.
 class HotkeyLoopTest : public SimulatedRig {

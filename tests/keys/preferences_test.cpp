@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <functional>
 #include <random>
@@ -125,17 +126,39 @@ TEST_F(StoreFile, WritesTheRegistryEditorsExportFormat) {
     RegFileStore store(path());
     Preferences prefs(table, store);
     prefs.setGuiScale(100);
-    const QString text = QString::fromUtf8(fileBytes());
+    const QByteArray bytes = fileBytes();
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE")) << "UTF-16LE with a byte order mark";
+    const QString text = QStringDecoder(QStringConverter::Utf16LE)(bytes);
     EXPECT_TRUE(
-        text.startsWith(QStringLiteral("Windows Registry Editor Version 5.00\n\n"
-                                       "[HKEY_CURRENT_USER\\Software\\Quorvane]\n")))
+        text.startsWith(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                       "[HKEY_CURRENT_USER\\Software\\Quorvane]\r\n")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\n\"GUI_SCALE\"=dword:00000064\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n\r\n")));
+    EXPECT_EQ(text.count(u'\n'), text.count(QStringLiteral("\r\n"))) << "every line ends in CR LF";
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n\"GUI_SCALE\"=dword:00000064\r\n")));
+    // Hex lines wrapped where the registry editor wraps them, 80 characters at most.
     EXPECT_TRUE(text.contains(QStringLiteral(
-        "\n\"Key_EXP_THRL\"=hex:00,00,00,00,74,00,00,00,04,bc,0a,02,00,03,00,00,00,01,fa,00,00,00,01\n")));
-    EXPECT_TRUE(
-        text.contains(QStringLiteral("\n\"Key_MAXBRAKEFORCE\"=hex:00,00,00,00,00,00,00,00,00,00,00,00,00,00,"
-                                     "00,00,00,00,64,00,00,00,03\n")));
+        "\r\n\"Key_EXP_THRL\"=hex:00,00,00,00,74,00,00,00,04,bc,0a,02,00,03,00,00,00,01,fa,00,\\\r\n"
+        "  00,00,01\r\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "\r\n\"Key_MAXBRAKEFORCE\"=hex:00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,\\\r\n"
+        "  64,00,00,00,03\r\n")))
+        << text.toStdString();
+}
+
+TEST(RegFileStore, WrapsLongHexValuesAsTheRegistryEditorDoes) {
+    std::vector<uint8_t> bytes(60);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(i);
+    }
+    const QString text = formatRegText({{"Data", StoreValue::binary(bytes)}, {"Type", {0xB, {1, 2}}}});
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "\r\n\"Data\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,\\\r\n"
+        "  16,17,18,19,1a,1b,1c,1d,1e,1f,20,21,22,23,24,25,26,27,28,29,2a,2b,2c,2d,2e,\\\r\n"
+        "  2f,30,31,32,33,34,35,36,37,38,39,3a,3b\r\n"
+        "\"Type\"=hex(b):01,02\r\n")))
+        << text.toStdString();
 }
 
 TEST_F(StoreFile, TakesEachWellFormedValueOfADamagedFileAndKeepsOthersOnSave) {
@@ -351,16 +374,85 @@ TEST(RegFileStore, FindsItsFileUnderTheUsersConfigurationDirectory) {
 }
 
 TEST(RegFileStore, ReadsBackEveryValueItWrites) {
+    std::vector<uint8_t> longBytes(300);
+    for (size_t i = 0; i < longBytes.size(); ++i) {
+        longBytes[i] = static_cast<uint8_t>(i * 7);
+    }
     const StoreValues values = {
         {"binary", StoreValue::binary({0x00, 0xFF, 0x10})},
         {"empty binary", StoreValue::binary({})},
+        {"long binary", StoreValue::binary(longBytes)},
+        {std::string(100, 'n'), StoreValue::binary({1, 2, 3, 4, 5})},
         {"dword", StoreValue::dword(0xDEADBEEF)},
         {"text", StoreValue::string("C:\\path with \"quotes\"\\")},
         {"two lines", StoreValue::string("first\nsecond")},
         {"other type", {0xB, {1, 2, 3, 4, 5, 6, 7, 8}}},
         {"name with \"quotes\" and \\", StoreValue::dword(1)},
+        // A name that starts with a byte order mark is another name than the one without it.
+        {"\xEF\xBB\xBFGUI_SCALE", StoreValue::dword(2)},
+        {"GUI_SCALE", StoreValue::dword(3)},
     };
     EXPECT_EQ(parseRegText(formatRegText(values)), values);
+}
+
+struct DamageCase {
+    const char* what;
+    const char* lines;
+    StoreValues expected;
+};
+
+// A damaged value is dropped on its own: it never takes the next value or key header with it.
+TEST(RegFileStore, ADamagedValueCostsNothingAroundIt) {
+    const StoreValue hundred = StoreValue::dword(100);
+    const DamageCase cases[] = {
+        {"bad hex, then a value",
+         "\"a\"=hex:zz,\\\n\"GUI_SCALE\"=dword:00000064\n",
+         {{"GUI_SCALE", hundred}}},
+        {"good hex, then another key's header",
+         "\"a\"=hex:00,\\\n[HKEY_CURRENT_USER\\Software\\Other]\n\"GUI_SCALE\"=dword:00000064\n",
+         {}},
+        {"good hex, then a value",
+         "\"a\"=hex:00,\\\n\"GUI_SCALE\"=dword:00000064\n",
+         {{"GUI_SCALE", hundred}}},
+        {"good hex, then a blank line",
+         "\"a\"=hex:00,\\\n\n\"GUI_SCALE\"=dword:00000064\n",
+         {{"GUI_SCALE", hundred}}},
+        {"bad hex on the next line",
+         "\"a\"=hex:00,\\\n  zz,01\n\"GUI_SCALE\"=dword:00000064\n",
+         {{"GUI_SCALE", hundred}}},
+        {"a backslash at the end of the file",
+         "\"GUI_SCALE\"=dword:00000064\n\"a\"=hex:00,\\",
+         {{"GUI_SCALE", hundred}}},
+        {"wrapped over three lines",
+         "\"a\"=hex:00,\\\r\n  01,\\\r\n  02\r\n\"GUI_SCALE\"=dword:00000064\r\n",
+         {{"a", StoreValue::binary({0, 1, 2})}, {"GUI_SCALE", hundred}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString text =
+            QStringLiteral("[HKEY_CURRENT_USER\\Software\\Quorvane]\n") + QString::fromUtf8(c.lines);
+        EXPECT_EQ(parseRegText(text), c.expected);
+    }
+}
+
+// The registry ignores the case of value names as it does of key names.
+TEST_F(StoreFile, MatchesValueNamesWithoutRegardToCase) {
+    writeFile(
+        "[HKEY_CURRENT_USER\\SOFTWARE\\quorvane]\n"
+        "\"gui_scale\"=dword:00000064\n"
+        "\"key_exp_thrl\"=hex:00,00,00,00,74,00,00,00,04,bc,0a,02,00,03,00,00,00,01,fa,00,00,00,01\n");
+    AdjustableParameters table;
+    RegFileStore store(path());
+    Preferences prefs(table, store);
+    prefs.load();
+    EXPECT_EQ(prefs.guiScale(), 100u);
+    expectSameParameter(table.parameter(EXP_THRL), kExample);
+
+    prefs.setGuiScale(120);
+    const auto values = store.readKey();
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->size(), kKeyEventTypeCount + 1u) << "a save replaces the values, whatever their case";
+    EXPECT_EQ(values->at("GUI_SCALE"), StoreValue::dword(120));
 }
 
 }  // namespace

@@ -123,6 +123,13 @@ protected:
         return got;
     }
 
+    // Switches the server's keyboard layout as the user's desktop would, and waits for it.
+    bool switchLayout(const std::string& layout) {
+        const std::string command =
+            findProgram("setxkbmap") + " -display " + server_->display() + " " + layout + " >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+
     int windowPresses(KeySym sym) { return windowPresses_[XKeysymToKeycode(typist_, sym)]; }
     int windowReleases(KeySym sym) { return windowReleases_[XKeysymToKeycode(typist_, sym)]; }
 
@@ -185,6 +192,27 @@ TEST_F(X11KeyObserverTest, AKeyHeldThroughAutoRepeatIsReleasedOnce) {
     const auto got = releasesUntilMarker();
     EXPECT_EQ(got, (std::vector<KeyRelease>{{kF5, false, true, false}, {kLeftCtrl, false, true, false}}));
     EXPECT_GE(windowReleases(XK_F5), 1);
+}
+
+TEST_F(X11KeyObserverTest, FollowsTheLayoutTheUserSwitchesTo) {
+    if (findProgram("setxkbmap").empty()) {
+        GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps.sh installs it)";
+    }
+    // The key left of W: Q in the US layout, A in the French one.
+    const KeyCode keyLeftOfW = XKeysymToKeycode(typist_, XK_q);
+    const auto strokeKeyLeftOfW = [&] {
+        XTestFakeKeyEvent(typist_, keyLeftOfW, True, CurrentTime);
+        XTestFakeKeyEvent(typist_, keyLeftOfW, False, CurrentTime);
+        XFlush(typist_);
+    };
+    strokeKeyLeftOfW();
+    ASSERT_TRUE(switchLayout("fr"));
+    strokeKeyLeftOfW();
+    ASSERT_TRUE(switchLayout("us"));  // the marker key is found in the layout the test started with
+    strokeKeyLeftOfW();
+    EXPECT_EQ(releasesUntilMarker(),
+              (std::vector<KeyRelease>{
+                  {'Q', false, false, false}, {'A', false, false, false}, {'Q', false, false, false}}));
 }
 
 }  // namespace

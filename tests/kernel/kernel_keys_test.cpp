@@ -1,0 +1,93 @@
+// Runs in the guest (tests/kernel/guest_runner.sh): the keyboard fallback of a session without
+// X, reading keyboards made through uinput.
+#include <poll.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "adjustable_parameters.h"
+#include "key_observer.h"
+#include "test_input_devices.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kF5 = 0x74;
+
+class KernelKeyboardFallback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::unsetenv("DISPLAY");
+        parameters.setIncreaseKey(EXP_THRL, KeyType::key(false, true, false, kF5));
+        parameters.addNotifyCallback([this](const AdjustableParameter& parameter, AdjustmentReason reason) {
+            if (parameter.type == EXP_THRL && reason == AdjustmentReason::Increase) {
+                ++steps;
+            }
+        });
+    }
+
+    void start() {
+        observer = createKeyObserver();
+        ASSERT_TRUE(observer->available()) << observer->unavailableReason();
+        observer->setCallback([this](const KeyRelease& release) { parameters.handleKeyRelease(release); });
+    }
+
+    // Types Ctrl+F5 on the keyboard, again every 200 ms until the parameter stepped or the bound
+    // passed; the releases reach the parameters as the window thread hands them on.
+    bool typeCtrlF5Until(UinputDevice& keyboard, int wantedSteps, std::chrono::milliseconds bound = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (steps < wantedSteps && std::chrono::steady_clock::now() < deadline) {
+            keyboard.key(KEY_LEFTCTRL, true);
+            keyboard.key(KEY_F5, true);
+            keyboard.key(KEY_F5, false);
+            keyboard.key(KEY_LEFTCTRL, false);
+            pollfd ready{observer->readyDescriptor(), POLLIN, 0};
+            if (::poll(&ready, 1, 200) > 0) {
+                observer->processReleases();
+            }
+        }
+        return steps >= wantedSteps;
+    }
+
+    AdjustableParameters parameters;
+    std::unique_ptr<KeyObserver> observer;
+    int steps = 0;
+};
+
+TEST_F(KernelKeyboardFallback, ABoundCtrlF5ReleasedOnAKeyboardStepsTheParameterOnce) {
+    UinputDevice keyboard(test_input_devices::keyboard());
+    start();
+    ASSERT_TRUE(typeCtrlF5Until(keyboard, 1)) << "Ctrl+F5 on " << keyboard.eventNode() << " was not seen";
+    // The first Ctrl+F5 seen may be one of several typed; one more shows each steps once.
+    const int before = steps;
+    keyboard.key(KEY_LEFTCTRL, true);
+    keyboard.key(KEY_F5, true);
+    keyboard.key(KEY_F5, false);
+    keyboard.key(KEY_F5, true);
+    keyboard.key(KEY_LEFTCTRL, false);
+    keyboard.key(KEY_F5, false);  // F5 alone now: no binding
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    int releasesSeen = 0;
+    observer->setCallback([&](const KeyRelease& release) {
+        ++releasesSeen;
+        parameters.handleKeyRelease(release);
+    });
+    while (releasesSeen < 3 && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{observer->readyDescriptor(), POLLIN, 0};
+        if (::poll(&ready, 1, 100) > 0) {
+            observer->processReleases();
+        }
+    }
+    EXPECT_EQ(releasesSeen, 3) << "F5, Ctrl and F5 again";
+    EXPECT_EQ(steps - before, 1) << "only the release with Ctrl held steps";
+}
+
+TEST_F(KernelKeyboardFallback, AKeyboardPluggedInAfterStartIsReadToo) {
+    start();
+    UinputDevice keyboard(test_input_devices::keyboard());
+    EXPECT_TRUE(typeCtrlF5Until(keyboard, 1)) << "the keyboard plugged in after start was not read";
+}
+
+}  // namespace

@@ -86,16 +86,24 @@ struct Session {
 };
 
 // The tool's share of one core in the cases of the program's life: its own threads (window, I/O,
-// whatever the toolkit starts), the simulated units' threads left out.
+// whatever the toolkit starts), the simulated units' threads left out; and the X server's share in
+// the same stretch, when the program draws to one.
 void BM_ToolCpuShare(benchmark::State& state) {
     const int units = static_cast<int>(state.range(0));
     const bool minimised = state.range(1) != 0;
+    const bool frozen = state.range(2) != 0;
+    const int xServer = xServerPid();
     for (auto _ : state) {
         Session session(units, 1000, minimised);
+        for (const auto& unit : session.environment.simulatedUnits) {
+            unit->setReadingsFrozen(frozen);
+        }
+        runEventLoopFor(std::chrono::milliseconds(200));  // the last moving readings painted
         const double processBefore = processCpuSeconds();
         const double simulatedBefore = threadCpuSeconds("tunewell-sim");
         const double windowBefore = threadCpuSeconds(program_invocation_short_name);
         const double ioBefore = threadCpuSeconds("tunewell-io");
+        const double xServerBefore = otherProcessCpuSeconds(xServer);
         const auto start = std::chrono::steady_clock::now();
         runEventLoopFor(std::chrono::seconds(rowSeconds));
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -104,18 +112,23 @@ void BM_ToolCpuShare(benchmark::State& state) {
         state.counters["window_thread_percent"] =
             100.0 * (threadCpuSeconds(program_invocation_short_name) - windowBefore) / wall;
         state.counters["io_threads_percent"] = 100.0 * (threadCpuSeconds("tunewell-io") - ioBefore) / wall;
+        if (xServer > 0) {
+            state.counters["x_server_percent"] =
+                100.0 * (otherProcessCpuSeconds(xServer) - xServerBefore) / wall;
+        }
     }
     static const char* const kRows[] = {"no unit, window shown", "1 unit x 1000/s, window shown",
-                                        "1 unit x 1000/s, window minimised",
-                                        "4 units x 1000/s, window shown"};
-    state.SetLabel(kRows[units == 0 ? 0 : units == 4 ? 3 : minimised ? 2 : 1]);
+                                        "1 unit x 1000/s, window minimised", "4 units x 1000/s, window shown",
+                                        "4 units x 1000/s, window shown, readings frozen"};
+    state.SetLabel(kRows[units == 0 ? 0 : units == 4 ? (frozen ? 4 : 3) : minimised ? 2 : 1]);
 }
 BENCHMARK(BM_ToolCpuShare)
-    ->ArgNames({"units", "minimised"})
-    ->Args({4, 0})
-    ->Args({1, 1})
-    ->Args({1, 0})
-    ->Args({0, 0})
+    ->ArgNames({"units", "minimised", "frozen"})
+    ->Args({4, 0, 0})
+    ->Args({4, 0, 1})
+    ->Args({1, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 0, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

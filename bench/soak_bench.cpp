@@ -1,5 +1,5 @@
 // Four units streaming 1000 values reports per second each and four game pads pressing a button
-// 50 times per second each, with the pump and the pads read every 10 ms, for a long time
+// 50 times per second each, with the pump and the pads read on the units' 20 ms beat, for a long time
 // (default 30 minutes): does memory stay steady, is any report or press lost, and what share of
 // a core does the tool take? Run by hand: soak_bench [seconds].
 #include <pthread.h>
@@ -112,11 +112,10 @@ int main(int argc, char** argv) {
                 kUnits, kValuesPerSecond, kPads, kPadReportsPerSecond, seconds, rssStart);
 
     const auto start = std::chrono::steady_clock::now();
-    auto next = start;
     auto nextReport = start + std::chrono::minutes(1);
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) {
-        next += std::chrono::milliseconds(10);
-        std::this_thread::sleep_until(next);
+        // On the beat, as the window serves a stream: just after every unit's batch is read.
+        std::this_thread::sleep_for(HidDevice::untilNextBeat() + std::chrono::milliseconds(2));
         pumpPass();
         if (std::chrono::steady_clock::now() >= nextReport) {
             nextReport += std::chrono::minutes(1);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -34,6 +35,54 @@ inline double threadCpuSeconds(const std::string& name) {
         }
         unsigned long long runNanoseconds = 0;
         std::ifstream(base + "/schedstat") >> runNanoseconds;
+        seconds += static_cast<double>(runNanoseconds) / 1e9;
+    }
+    closedir(dir);
+    return seconds;
+}
+
+// The X server this process draws to: the Xvfb or Xorg process that serves $DISPLAY, or -1.
+inline int xServerPid() {
+    const char* display = std::getenv("DISPLAY");
+    DIR* dir = display ? opendir("/proc") : nullptr;
+    if (!dir) {
+        return -1;
+    }
+    int found = -1;
+    while (dirent* entry = readdir(dir)) {
+        const int pid = std::atoi(entry->d_name);
+        if (pid <= 0) {
+            continue;
+        }
+        std::ifstream cmdline(std::string("/proc/") + entry->d_name + "/cmdline");
+        std::vector<std::string> args;
+        for (std::string arg; std::getline(cmdline, arg, '\0');) {
+            args.push_back(arg);
+        }
+        const bool server = !args.empty() && (args[0].ends_with("Xvfb") || args[0].ends_with("Xorg"));
+        if (server && std::find(args.begin() + 1, args.end(), std::string(display)) != args.end()) {
+            found = pid;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+// CPU seconds used so far by every thread of another process, from the scheduler's count.
+inline double otherProcessCpuSeconds(int pid) {
+    double seconds = 0;
+    const std::string taskDir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = pid > 0 ? opendir(taskDir.c_str()) : nullptr;
+    if (!dir) {
+        return 0;
+    }
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        unsigned long long runNanoseconds = 0;
+        std::ifstream(taskDir + "/" + entry->d_name + "/schedstat") >> runNanoseconds;
         seconds += static_cast<double>(runNanoseconds) / 1e9;
     }
     closedir(dir);

@@ -35,15 +35,17 @@ void CommunicationPump::findNewDevice() {
     window_.updateUnitPages();
 }
 
-void CommunicationPump::pumpOnce() {
+bool CommunicationPump::pumpOnce() {
     if (!Global::firstSearch) {
         findNewDevice();
         Global::firstSearch = true;
     }
+    bool served = false;
     for (size_t i = 0; i < Global::deviceList.size();) {
         // Held here so that a unit dropped while it is served stays alive until its turn ends.
         const std::shared_ptr<HidDevice> dev = Global::deviceList[i];
         if (dev->hasError) {
+            served = true;
             Global::deviceList.erase(Global::deviceList.begin() + static_cast<std::ptrdiff_t>(i));
             if (Global::currentDevice == dev) {
                 Global::currentDevice.reset();
@@ -52,8 +54,8 @@ void CommunicationPump::pumpOnce() {
             findNewDevice();
             continue;
         }
-        if (dev->hasReceived()) {
-            serve(*dev);
+        if (dev->hasReceived() && serve(*dev)) {
+            served = true;
         }
         ++i;
     }
@@ -64,13 +66,17 @@ void CommunicationPump::pumpOnce() {
             needsRedraw[pedal] = false;
         }
     }
+    return served;
 }
 
-void CommunicationPump::serve(HidDevice& dev) {
+bool CommunicationPump::serve(HidDevice& dev) {
     std::optional<Payload> recvBytes;
+    bool any = false;
     while (!dev.hasError && dev.takeReceived(recvBytes)) {
         dispatch(dev, *recvBytes);
+        any = true;
     }
+    return any;
 }
 
 void CommunicationPump::dispatch(HidDevice& dev, const Payload& recvBytes) {

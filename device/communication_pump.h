@@ -29,7 +29,9 @@ class CommunicationPump : public HidBackend::Observer {
 public:
     CommunicationPump(HidBackend& backend, PumpWindow& window, MessageSink& messages);
 
-    void pumpOnce();  // one pass; the caller keeps its timer stopped meanwhile
+    // One pass; the caller keeps its timer stopped meanwhile. True when some unit had reports
+    // queued or had failed.
+    bool pumpOnce();
     void updateDataRate();
     void findNewDevice();
     void requestSettingsFromUnit();
@@ -57,7 +59,7 @@ private:
     void handleIdentity(HidDevice& dev, const Payload& recvBytes);
     void handleConfig(HidDevice& dev, const Payload& recvBytes);
     void handleValues(HidDevice& dev, const Payload& recvBytes);
-    void serve(HidDevice& dev);
+    bool serve(HidDevice& dev);  // true when it took any report
 
     HidBackend& backend_;
     PumpWindow& window_;

@@ -117,33 +117,37 @@ bool HidDevice::waitForThreadEnd(std::chrono::milliseconds bound) {
 }
 
 HidDevice::ReadResult HidDevice::readAvailableReports() {
-    // Everything waiting is taken back to back.
+    // Everything waiting is taken back to back, many reports per system call where the handle
+    // can.
     ReadResult result = ReadResult::Nothing;
+    std::array<HidFrame, kReadBatch> frames;
     for (;;) {
-        HidFrame frame;
-        switch (handle_->readFrame(frame)) {
-            case HidReadStatus::Frame: {
-                Payload payload;
-                std::copy(frame.begin() + 1, frame.end(), payload.begin());
-                receiveQueue_.enqueue(payload);
-                // The event is never cleared, so setting it once is enough and saves a system call per
-                // report.
-                if (!recvSignalled_) {
-                    receivedEvent_.set();
-                    recvSignalled_ = true;
-                }
-                result = ReadResult::Taken;
-                break;
+        bool failed = false;
+        const size_t taken = handle_->readFrames(frames, failed);
+        for (size_t i = 0; i < taken; ++i) {
+            Payload payload;
+            std::copy(frames[i].begin() + 1, frames[i].end(), payload.begin());
+            receiveQueue_.enqueue(payload);
+        }
+        if (taken > 0) {
+            // The event is never cleared, so setting it once is enough and saves a system call
+            // per batch.
+            if (!recvSignalled_) {
+                receivedEvent_.set();
+                recvSignalled_ = true;
             }
-            case HidReadStatus::WouldBlock:
-                return result;
-            case HidReadStatus::Failed:
-                return ReadResult::Failed;
+            result = ReadResult::Taken;
+        }
+        if (failed) {
+            return ReadResult::Failed;
+        }
+        if (taken < frames.size()) {
+            return result;
         }
     }
 }
 
-std::chrono::milliseconds HidDevice::untilNextBatch() {
+std::chrono::milliseconds HidDevice::untilNextBeat() {
     // On a beat shared by every unit, so that their batches come in together and one pump pass
     // serves them all.
     const auto pause = readingsWatched ? kBatchPause : kUnwatchedBatchPause;
@@ -166,10 +170,10 @@ void HidDevice::run() {
     while (!allThreadsStop && !hasError) {
         // For a while after a frame went out, an answer the unit waits on (a firmware block
         // request) is taken the moment it comes.
-        const bool pause = streaming && std::chrono::steady_clock::now() - lastSend >= kBatchPause;
+        const bool pause = streaming && std::chrono::steady_clock::now() - lastSend >= kAnswerWindow;
         int signalled = kWaitTimedOut;
         if (pause) {
-            const int woken = waitForAny(pauseList, untilNextBatch());
+            const int woken = waitForAny(pauseList, untilNextBeat());
             signalled = woken >= 0 ? woken + kSend : woken == kWaitTimedOut ? kRead : woken;
         } else {
             signalled = waitForAny(waitList, kWaitTimeout);

@@ -82,14 +82,20 @@ public:
 
     static constexpr std::chrono::milliseconds kWaitTimeout{4000};
     static constexpr std::chrono::milliseconds kWriteTimeout{1000};
-    // How long reports of a stream gather in the kernel between two reads. The kernel keeps 64
-    // reports for a hidraw reader, 64 ms at 1000 reports per second, so a late thread still
-    // loses none; and a report waits no longer than one pump period did before it is shown.
-    static constexpr std::chrono::milliseconds kBatchPause{10};
+    // The beat on which every unit's stream is read while the window shows the readings: one
+    // batch per unit, one pump pass and one repaint per beat, below any display's frame rate. The
+    // kernel keeps 64 reports for a hidraw reader, 64 ms at 1000 reports per second, so a thread
+    // a beat late still loses none.
+    static constexpr std::chrono::milliseconds kBatchPause{20};
     // While nothing shows the readings: fewer wake-ups, still 39 ms inside what the kernel keeps.
     static constexpr std::chrono::milliseconds kUnwatchedBatchPause{25};
-    // Chooses between the two for every unit; safe from any thread.
+    // How long after a frame went out the answer is read the moment it comes: a firmware block
+    // request, which the unit sends only once the previous block arrived.
+    static constexpr std::chrono::milliseconds kAnswerWindow{10};
+    // Chooses between the two beats for every unit; safe from any thread.
     static void setReadingsWatched(bool watched);
+    // Until the next beat, on the steady clock shared by every unit's thread and the window.
+    static std::chrono::milliseconds untilNextBeat();
     static constexpr std::chrono::milliseconds kLoopPause{1};
 
 private:
@@ -99,12 +105,12 @@ private:
     void sendQueuedFrames();
     enum class ReadResult { Nothing, Taken, Failed };
     ReadResult readAvailableReports();
-    static std::chrono::milliseconds untilNextBatch();
     static std::atomic<bool> readingsWatched;
     static ManualResetEvent& stopEvent();
     static ManualResetEvent& serviceEvent();
 
     static constexpr size_t kMaxPayloadSize = kPayloadSize;
+    static constexpr size_t kReadBatch = 32;  // reports asked for in one go
 
     ConcurrentQueue<HidFrame> sendQueue_;
     ConcurrentQueue<Payload> receiveQueue_;

@@ -106,6 +106,11 @@ void SimulatedUnit::setValuesPerSecond(int valuesPerSecond) {
     wake_.set();
 }
 
+void SimulatedUnit::setReadingsFrozen(bool frozen) {
+    std::lock_guard lock(mutex_);
+    readingsFrozen_ = frozen;
+}
+
 void SimulatedUnit::sendRaw(std::vector<uint8_t> payload) {
     std::lock_guard lock(mutex_);
     sendLocked(payload, false);
@@ -413,7 +418,9 @@ void SimulatedUnit::streamValuesLocked() {
         nextValues_ = now;
     }
     while (nextValues_ <= now && wire_.valid()) {
-        updateReadingsLocked(std::chrono::duration<double>(nextValues_ - start_).count());
+        if (!readingsFrozen_) {
+            updateReadingsLocked(std::chrono::duration<double>(nextValues_ - start_).count());
+        }
         std::vector<uint8_t> values = encodeValues({&live_[0], &live_[1], &live_[2]});
         if (behaviour_ == Behaviour::ShortFrames) {
             values.resize(7);

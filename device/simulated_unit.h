@@ -57,6 +57,8 @@ public:
     void setFirmwareBehaviour(FirmwareBehaviour behaviour);
     void setIdentity(const Identity& identity);
     void setValuesPerSecond(int valuesPerSecond);
+    // Keeps streaming the readings as they are now, as resting pedals do.
+    void setReadingsFrozen(bool frozen);
     // Sends one payload as it is, whatever its length; for reports the unit would not make itself.
     void sendRaw(std::vector<uint8_t> payload);
     // While held, the unit takes every frame in but keeps its answers back; releasing sends them in
@@ -108,6 +110,7 @@ private:
     std::array<Channel, 3> live_{Channel(0), Channel(1), Channel(2)};
     std::array<Channel, 3> saved_{Channel(0), Channel(1), Channel(2)};
     int valuesPerSecond_;
+    bool readingsFrozen_ = false;
     std::chrono::steady_clock::time_point nextValues_;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::vector<HidFrame> received_;

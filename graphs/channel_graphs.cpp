@@ -99,9 +99,7 @@ void paintAdjustmentMarks(QPainter& painter, GuiSize box, const AdjustmentPlot& 
     }
 }
 
-}  // namespace
-
-void paintDeadZone(const Channel& channel, QPainter& painter, GuiSize box) {
+void paintDeadZoneWith(const Channel& channel, QPainter& painter, GuiSize box, DeadZoneText* text) {
     if (!isDrawableBox(box)) {
         return;
     }
@@ -115,10 +113,28 @@ void paintDeadZone(const Channel& channel, QPainter& painter, GuiSize box) {
 
     painter.setPen(Qt::black);
     painter.setFont(deadZoneFont());
+    if (text) {
+        text->draw(painter, deadZoneTextArea(box), deadZoneText(channel));
+    } else {
+        painter.drawText(deadZoneTextArea(box), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
+                         deadZoneText(channel));
+    }
+}
+
+}  // namespace
+
+QRectF deadZoneTextArea(GuiSize box) {
     // Centred on x = X / 2 with its top at y = 2; wide enough that centring never depends on
     // the text fitting.
-    const QRectF textArea(box.X * 0.5 - box.X, 2, 2.0 * box.X, box.Y);
-    painter.drawText(textArea, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, deadZoneText(channel));
+    return QRectF(box.X * 0.5 - box.X, 2, 2.0 * box.X, box.Y);
+}
+
+void paintDeadZone(const Channel& channel, QPainter& painter, GuiSize box) {
+    paintDeadZoneWith(channel, painter, box, nullptr);
+}
+
+void paintDeadZone(const Channel& channel, QPainter& painter, GuiSize box, DeadZoneText& text) {
+    paintDeadZoneWith(channel, painter, box, &text);
 }
 
 void paintInput(const Channel& channel, QPainter& painter, GuiSize box) {

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "channel.h"
+#include "dead_zone_text.h"
 
 // The four graphs of one pedal. Each paints the whole picture from the channel's current fields.
 //
@@ -26,6 +27,10 @@
 // Grey bar with the raw reading in light blue, shading below the start of counted travel and from
 // the end dead zone on, and the reading as text ("50.00% - 32768 (RAW: 65535)").
 void paintDeadZone(const Channel& channel, QPainter& painter, GuiSize box);
+// The same pixels, with the text drawn from the glyphs `text` keeps between readings.
+void paintDeadZone(const Channel& channel, QPainter& painter, GuiSize box, DeadZoneText& text);
+// Where the dead-zone text is centred, as drawText's rectangle.
+QRectF deadZoneTextArea(GuiSize box);
 
 // Light-blue bar of the processed reading, from the left; the box's background shows beside it.
 void paintInput(const Channel& channel, QPainter& painter, GuiSize box);

@@ -2,6 +2,8 @@
 
 #include <QPaintEngine>
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 #include "channel_graphs.h"
 #include "graph_geometry.h"
@@ -59,26 +61,93 @@ GraphView::Face GraphView::faceOf(const Channel& c, GuiSize box) const {
 }
 
 bool GraphView::changes(const Channel& channel, GuiSize box) const {
-    return !painted_ || !(faceOf(channel, box) == shown_);
+    return !kept_ || !(faceOf(channel, box) == keptFace_);
+}
+
+QRegion GraphView::changedPart(const Channel& channel, const Face& to) {
+    const Face& from = keptFace_;
+    const QRect whole(0, 0, to.box.X, to.box.Y);
+    if (!kept_ || !(from.box == to.box) || from.settings != to.settings) {
+        return whole;
+    }
+    // Between a bar's old and new edge; from one pixel on each side of a live line's two-pixel
+    // pen, which smooths into its neighbours.
+    const auto span = [](int a, int b) { return std::pair(std::min(a, b), std::abs(a - b)); };
+    QRegion part;
+    switch (kind_) {
+        case GraphKind::DeadZone:
+            return from == to ? QRegion() : deadZoneChange(*kept_, channel, to.box);
+        case GraphKind::Input: {
+            const auto [x, width] = span(from.moving[0], to.moving[0]);
+            part = QRect(x, 0, width, to.box.Y);
+            break;
+        }
+        case GraphKind::Output: {
+            const auto [y, height] = span(from.moving[0], to.moving[0]);
+            part = QRect(0, y, to.box.X, height);
+            break;
+        }
+        case GraphKind::Adjustment:
+            if (from.moving == to.moving) {
+                return {};
+            }
+            for (const Face* face : {&from, &to}) {
+                part += QRect(10 + face->moving[0] - 2, 0, 5, to.box.Y);
+                part += QRect(0, face->moving[1] - 2, to.box.X, 5);
+            }
+            break;
+    }
+    return part & whole;
+}
+
+QRegion GraphView::deadZoneChange(const Channel& from, const Channel& to, GuiSize box) {
+    const QRect whole(0, 0, box.X, box.Y);
+    QRegion part;
+    if (!text_.changedCharacters(deadZoneTextArea(box), deadZoneText(from), deadZoneText(to), part)) {
+        return whole;
+    }
+    const DeadZoneBars a = deadZoneBars(from, box);
+    const DeadZoneBars b = deadZoneBars(to, box);
+    for (const auto& [x, y] :
+         {std::pair(a.rawWidth, b.rawWidth), std::pair(a.startShadeWidth, b.startShadeWidth),
+          std::pair(a.endShadeX, b.endShadeX)}) {
+        part += QRect(std::min(x, y), 0, std::abs(x - y), box.Y);
+    }
+    return part & whole;
+}
+
+QRegion GraphView::keep(const Channel& channel, GuiSize box) {
+    const Face face = faceOf(channel, box);
+    const QRegion part = changedPart(channel, face);
+    kept_ = channel;
+    keptFace_ = face;
+    return part;
 }
 
 void GraphView::paint(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background) {
+    keep(channel, box);
+    paintKept(channel, painter, box, background);
+}
+
+void GraphView::paintKept(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background) {
+    if (!kept_ || !(keptFace_.box == box)) {
+        keep(channel, box);
+    }
+    const Channel& shown = *kept_;
     switch (kind_) {
         case GraphKind::DeadZone:
-            paintDeadZone(channel, painter, box);
+            paintDeadZone(shown, painter, box, text_);
             break;
         case GraphKind::Input:
-            paintInput(channel, painter, box);
+            paintInput(shown, painter, box);
             break;
         case GraphKind::Output:
-            paintOutput(channel, painter, box);
+            paintOutput(shown, painter, box);
             break;
         case GraphKind::Adjustment:
-            paintAdjustment(channel, painter, box, background);
+            paintAdjustment(shown, painter, box, background);
             break;
     }
-    shown_ = faceOf(channel, box);
-    painted_ = true;
 }
 
 void GraphView::paintAdjustment(const Channel& channel, QPainter& painter, GuiSize box,

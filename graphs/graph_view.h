@@ -3,27 +3,39 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <array>
+#include <optional>
 
 #include "channel.h"
+#include "dead_zone_text.h"
 
 enum class GraphKind { DeadZone, Input, Output, Adjustment };
 
 // One picture box's graph as a window shows it, painted with the same pixels as the paint
-// functions of channel_graphs.h. It remembers what its last paint showed, so that a repaint
-// which would change no pixel can be left out, and it keeps the response-curve plot's frame,
+// functions of channel_graphs.h. It keeps the channel it last showed or was asked to show, so
+// that a repaint covers only the pixels that change and draws exactly what they were worked out
+// from, and it keeps the response-curve plot's frame,
 // ticks, curve and dots, which follow the settings alone, in an image that is drawn again only
 // when a setting, the box's size, its background or the surface's pixel format changes.
 class GraphView {
 public:
     explicit GraphView(GraphKind kind) : kind_(kind) {}
 
-    // True when a paint of the channel now would show something else than the last one did.
+    // True when a paint of the channel now would show something else than the kept one does.
     bool changes(const Channel& channel, GuiSize box) const;
 
+    // Keeps the channel as it is now for the next paints and gives the part of the box, in box
+    // coordinates, whose pixels then change: empty when none, the whole box when a setting, the
+    // size or nothing was shown before. The dead-zone box, a strip between a bar's old and new
+    // edge, or the old and new places of the live lines.
+    QRegion keep(const Channel& channel, GuiSize box);
+
     // Paints over a box filled with `background`, as a picture box fills itself before it paints;
-    // the painter's origin lies on the box's outer corner.
+    // the painter's origin lies on the box's outer corner. Keeps the channel as keep() does.
     void paint(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background);
+    // The same with the kept channel, or with `channel` when none is kept for this size yet.
+    void paintKept(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background);
 
 private:
     // Everything a paint of this kind takes from the channel and the box, in the pixels it lands on
@@ -45,11 +57,14 @@ private:
     };
 
     Face faceOf(const Channel& channel, GuiSize box) const;
+    QRegion changedPart(const Channel& channel, const Face& to);
+    QRegion deadZoneChange(const Channel& from, const Channel& to, GuiSize box);
     void paintAdjustment(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background);
 
     GraphKind kind_;
-    bool painted_ = false;
-    Face shown_;
+    std::optional<Channel> kept_;
+    Face keptFace_;
+    DeadZoneText text_;
     QImage layer_;
     LayerKey layerKey_;
 };

@@ -15,7 +15,7 @@ HidFrame frameFromRead(std::span<const uint8_t> bytes, bool numberedReports) {
 }
 
 FdHidHandle::FdHidHandle(UniqueFd fd, bool numberedReports)
-    : fd_(std::move(fd)), numberedReports_(numberedReports) {
+    : fd_(std::move(fd)), numberedReports_(numberedReports), batchReader_(fd_.get()) {
     struct stat st {};
     isSocket_ = ::fstat(fd_.get(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
@@ -43,6 +43,22 @@ HidReadStatus FdHidHandle::readFrame(HidFrame& frame) {
         }
         return HidReadStatus::Failed;  // end of stream or a device error: the device is gone
     }
+}
+
+size_t FdHidHandle::readFrames(std::span<HidFrame> frames, bool& failed) {
+    if (!batchReader_.available() || frames.size() < BatchReader::kMaxReads) {
+        return HidHandle::readFrames(frames, failed);
+    }
+    std::array<BatchReader::Record, BatchReader::kMaxReads> records;
+    std::array<size_t, BatchReader::kMaxReads> lengths{};
+    const size_t taken = batchReader_.read(records, lengths, failed);
+    if (!batchReader_.available()) {
+        return HidHandle::readFrames(frames, failed);
+    }
+    for (size_t i = 0; i < taken; ++i) {
+        frames[i] = frameFromRead(std::span(records[i].data(), lengths[i]), numberedReports_);
+    }
+    return taken;
 }
 
 bool FdHidHandle::writeFrame(std::span<const uint8_t> frame, std::chrono::milliseconds timeout) {

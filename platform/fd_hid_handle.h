@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch_reader.h"
 #include "hid_backend.h"
 #include "unique_fd.h"
 
@@ -16,6 +17,7 @@ public:
 
     int pollDescriptor() const override { return fd_.get(); }
     HidReadStatus readFrame(HidFrame& frame) override;
+    size_t readFrames(std::span<HidFrame> frames, bool& failed) override;
     bool writeFrame(std::span<const uint8_t> frame, std::chrono::milliseconds timeout) override;
 
 private:
@@ -24,4 +26,5 @@ private:
     UniqueFd fd_;
     bool numberedReports_;
     bool isSocket_ = false;
+    BatchReader batchReader_;
 };

@@ -28,6 +28,10 @@ public:
     virtual int pollDescriptor() const = 0;
     // Takes one waiting input report without blocking; short reports are zero-filled.
     virtual HidReadStatus readFrame(HidFrame& frame) = 0;
+    // Takes the waiting input reports in order without blocking, at most frames.size(); how many,
+    // with `failed` set once the device is gone after them. One readFrame per report unless a
+    // handle can take many in one go.
+    virtual size_t readFrames(std::span<HidFrame> frames, bool& failed);
     // Writes one frame, report id first; false when it fails or is not taken within the timeout.
     virtual bool writeFrame(std::span<const uint8_t> frame, std::chrono::milliseconds timeout) = 0;
 };

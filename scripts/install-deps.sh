@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config clang-format
     qt6-base-dev qt6-multimedia-dev
-    libudev-dev libx11-dev libxtst-dev libxfixes-dev
+    libudev-dev libx11-dev libxtst-dev libxfixes-dev liburing-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick fonts-dejavu-core openbox xcompmgr
     fonts-liberation2  # Arial's widths, for the layout's fonts (Liberation Sans)

@@ -25,6 +25,8 @@ namespace {
 constexpr int kFirstPassDelay = 10;
 constexpr int kBackgroundPassInterval = 50;
 constexpr int kDataRateInterval = 1000;
+// After a beat, the I/O threads' batches are in: every unit is served by the same pass.
+constexpr std::chrono::milliseconds kBeatGrace{2};
 
 QString tagOf(QObject* control) {
     return control->property("tag").toString();
@@ -78,6 +80,7 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, H
     // After the first pass, which searches for units, a pass runs only when a unit has queued
     // reports or failed: with no unit, or none sending, the window thread sleeps.
     pumpTimer_.setSingleShot(true);
+    pumpTimer_.setTimerType(Qt::PreciseTimer);  // on the beat, not a millisecond or two beside it
     pumpTimer_.setInterval(kFirstPassDelay);
     serviceNotifier_ = new QSocketNotifier(HidDevice::serviceDescriptor(), QSocketNotifier::Read, this);
     connect(serviceNotifier_, &QSocketNotifier::activated, this, &MainForm::onServiceRequested);
@@ -236,10 +239,11 @@ void MainForm::connectGraphPainters() {
         for (int g = 0; g < 4; ++g) {
             PictureBox* box = p.graphs[g];
             GraphView* view = &p.graphViews[g];
+            box->setOpaque(true);
             box->setPaintCallback([this, box, view](QPainter& painter, QSize outer) {
                 if (const Channel* channel = channelForTag(tagOf(box))) {
-                    view->paint(*channel, painter, GuiSize{outer.width(), outer.height()},
-                                box->palette().color(box->backgroundRole()));
+                    view->paintKept(*channel, painter, GuiSize{outer.width(), outer.height()},
+                                    box->palette().color(box->backgroundRole()));
                 }
             });
         }
@@ -486,12 +490,15 @@ void MainForm::repaintPedal(PedalIndex pedal) {
         return;
     }
     const Channel& channel = dev->channel(pedal);
-    const PedalEditors& p = pedals_[pedal];
+    PedalEditors& p = pedals_[pedal];
     for (int g = 0; g < 4; ++g) {
-        // A resting pedal repeats its readings, and most changes move nothing by a pixel. All
-        // boxes asked for in one pass are painted and shown together.
-        if (p.graphViews[g].changes(channel, GuiSize{p.graphs[g]->width(), p.graphs[g]->height()})) {
-            p.graphs[g]->update();
+        // A resting pedal repeats its readings, and most changes move nothing by a pixel; the
+        // rest mostly moves a bar's edge or a line. All boxes asked for in one pass are painted
+        // and shown together, from the readings kept here.
+        PictureBox* box = p.graphs[g];
+        const QRegion changed = p.graphViews[g].keep(channel, GuiSize{box->width(), box->height()});
+        if (!changed.isEmpty()) {
+            box->update(changed.translated(box->clientRect().topLeft()));
         }
     }
 }
@@ -550,8 +557,17 @@ void MainForm::pumpOnce() {
     pumpTimer_.stop();
     serviceNotifier_->setEnabled(false);
     HidDevice::clearServiceRequest();
-    pump_.pumpOnce();
-    serviceNotifier_->setEnabled(true);
+    const bool served = pump_.pumpOnce();
+    // Reports after a quiet spell (an answer the user waits on) are served the moment they come.
+    // While they stream in and the window shows them, the window wakes once per beat instead,
+    // when every unit's batch is in, and repaints right after; a firmware transfer keeps its pace.
+    const bool watched = !isMinimized() && isVisible();
+    HidDevice::setReadingsWatched(watched);
+    if (served && watched && !firmwareTransfer_.showingProgress()) {
+        pumpTimer_.start(HidDevice::untilNextBeat() + kBeatGrace);
+    } else {
+        serviceNotifier_->setEnabled(true);
+    }
 }
 
 void MainForm::moveEditorsTo(QWidget* page) {
@@ -716,6 +732,10 @@ void MainForm::updateUnitPages() {
         }
     }
     Global::oldPageIndex = selected;
+    // The graphs show the readings of the unit now selected.
+    for (PedalIndex pedal : {kClutch, kBrake, kThrottle}) {
+        repaintPedal(pedal);
+    }
     ui.familyTabs->setVisible(!Global::deviceList.empty());
     showAccessProblem();
     firmwareTransfer_.deviceListChanged(Global::deviceList);

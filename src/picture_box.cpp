@@ -1,5 +1,6 @@
 #include "picture_box.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace {
@@ -36,10 +37,29 @@ void PictureBox::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-void PictureBox::paintEvent(QPaintEvent*) {
+void PictureBox::setOpaque(bool opaque) {
+    opaque_ = opaque;
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    if (!opaque_) {
+        paintPart(painter, rect());
+        return;
+    }
+    // Each rectangle under a clip of its own: a clip of many rectangles makes the raster engine
+    // draw an image span by span, which costs more than drawing it once per rectangle.
+    for (const QRect& part : event->region()) {
+        painter.fillRect(part & clientRect(), palette().brush(backgroundRole()));
+        paintPart(painter, part);
+    }
+}
+
+void PictureBox::paintPart(QPainter& painter, const QRect& part) {
     const QRect client = clientRect();
-    painter.setClipRect(client);
+    painter.setClipRect(client & part);
     drawImage(painter);
     if (paintCallback_) {
         painter.save();
@@ -47,12 +67,19 @@ void PictureBox::paintEvent(QPaintEvent*) {
         paintCallback_(painter, size());
         painter.restore();
     }
-    if (bordered_) {
-        painter.setClipping(false);
-        painter.setPen(kBorderColor);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (bordered_ && !client.contains(part)) {
+        painter.setClipRect(part);
+        drawFrame(painter);
     }
+}
+
+void PictureBox::drawFrame(QPainter& painter) {
+    // Four one-pixel fills: the same pixels as an outline, at a fraction of the cost.
+    const QRect r = rect();
+    painter.fillRect(r.left(), r.top(), r.width(), 1, kBorderColor);
+    painter.fillRect(r.left(), r.bottom(), r.width(), 1, kBorderColor);
+    painter.fillRect(r.left(), r.top() + 1, 1, r.height() - 2, kBorderColor);
+    painter.fillRect(r.right(), r.top() + 1, 1, r.height() - 2, kBorderColor);
 }
 
 void PictureBox::drawImage(QPainter& painter) {

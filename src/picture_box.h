@@ -22,6 +22,10 @@ public:
     bool isBordered() const { return bordered_; }
     void setBordered(bool bordered);
 
+    // Paints every pixel of what it is asked to repaint itself, background and frame included,
+    // so that nothing beneath it is painted first; for a graph that repaints small parts often.
+    void setOpaque(bool opaque);
+
     void setPaintCallback(PaintCallback callback);
     void setImage(const QImage& image);
 
@@ -34,8 +38,11 @@ protected:
 
 private:
     void drawImage(QPainter& painter);
+    void paintPart(QPainter& painter, const QRect& part);
+    void drawFrame(QPainter& painter);
 
     bool bordered_ = false;
+    bool opaque_ = false;
     PaintCallback paintCallback_;
     QImage image_;
     QPixmap scaledImage_;  // image_ fitted to the client area, made again when the box resizes

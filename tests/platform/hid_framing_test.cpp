@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <numeric>
 #include <vector>
 
 #include "fd_hid_handle.h"
@@ -84,6 +85,43 @@ TEST_F(FdHidHandleTest, ReadReportsWouldBlockWhenNothingWaitsAndFailedWhenTheDev
     EXPECT_EQ(frame[4], 0);
     device.reset();
     EXPECT_EQ(handle->readFrame(frame), HidReadStatus::Failed);
+}
+
+// Reports taken many at a time keep their order, none is lost between two batches, an over-long
+// one is cut, and the end of the device comes after every report it sent.
+TEST_F(FdHidHandleTest, ReportsReadInBatchesKeepTheirOrderAndNoneIsLost) {
+    std::vector<HidFrame> frames(32);
+    bool failed = true;
+    EXPECT_EQ(handle->readFrames(frames, failed), 0u);
+    EXPECT_FALSE(failed);
+    constexpr int kReports = 45;  // more than one batch
+    for (int i = 0; i < kReports; ++i) {
+        std::vector<uint8_t> report(i == 7 ? 70 : 3, 0xAB);
+        report[0] = static_cast<uint8_t>(i);
+        ASSERT_EQ(::send(device.get(), report.data(), report.size(), 0), static_cast<ssize_t>(report.size()));
+    }
+    std::vector<int> order;
+    for (int batch = 0; batch < 4 && static_cast<int>(order.size()) < kReports; ++batch) {
+        const size_t taken = handle->readFrames(frames, failed);
+        EXPECT_FALSE(failed);
+        for (size_t i = 0; i < taken; ++i) {
+            order.push_back(frames[i][1]);
+            EXPECT_EQ(frames[i][2], 0xAB);
+            EXPECT_EQ(frames[i][4], order.back() == 7 ? 0xAB : 0) << "report " << order.back();
+            EXPECT_EQ(frames[i][64], order.back() == 7 ? 0xAB : 0)
+                << "an over-long report is cut at the frame";
+        }
+    }
+    std::vector<int> expected(kReports);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
+
+    const uint8_t last[] = {99};
+    ASSERT_EQ(::send(device.get(), last, sizeof last, 0), 1);
+    device.reset();
+    EXPECT_EQ(handle->readFrames(frames, failed), 1u);
+    EXPECT_EQ(frames[0][1], 99);
+    EXPECT_TRUE(failed) << "the end follows the last report";
 }
 
 TEST_F(FdHidHandleTest, WriteToAVanishedDeviceFailsInsteadOfRaisingSigpipe) {

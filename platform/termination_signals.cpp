@@ -4,45 +4,63 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <initializer_list>
+#include <iterator>
 
 namespace {
 
-int pipeEnds[2] = {-1, -1};
+int signalWriteEnd = -1;
 
-void onSignal(int signal) {
+void onSignal(int signal, siginfo_t* info, void*) {
     const int savedErrno = errno;
-    const unsigned char byte = static_cast<unsigned char>(signal);
-    // A full pipe already wakes the reader; losing this byte loses nothing.
-    [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &byte, 1);
+    const bool fromTerminal = info == nullptr || info->si_code == SI_KERNEL;
+    const unsigned char bytes[2] = {static_cast<unsigned char>(signal),
+                                    static_cast<unsigned char>(fromTerminal)};
+    // A full pipe already wakes the reader; losing these bytes loses nothing.
+    [[maybe_unused]] const ssize_t written = ::write(signalWriteEnd, bytes, sizeof bytes);
     errno = savedErrno;
 }
 
 }  // namespace
 
-int TerminationSignals::install() {
-    if (pipeEnds[0] >= 0) {
-        return pipeEnds[0];
+TerminationSignals::TerminationSignals() {
+    if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        fds_[0] = fds_[1] = -1;
+        return;
     }
-    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        pipeEnds[0] = pipeEnds[1] = -1;
-        return -1;
+    signalWriteEnd = fds_[1];
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        struct sigaction current {};
+        ::sigaction(kSignals[i], nullptr, &current);
+        if (current.sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_sigaction = onSignal;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        installed_[i] = ::sigaction(kSignals[i], &action, &previous_[i]) == 0;
     }
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        ::sigaction(signal, &action, nullptr);
-    }
-    return pipeEnds[0];
 }
 
-int TerminationSignals::take() {
-    int last = 0;
-    unsigned char bytes[16];
-    for (ssize_t n; (n = ::read(pipeEnds[0], bytes, sizeof bytes)) > 0;) {
-        last = bytes[n - 1];
+TerminationSignals::~TerminationSignals() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        if (installed_[i]) {
+            ::sigaction(kSignals[i], &previous_[i], nullptr);
+        }
     }
-    return last;
+    signalWriteEnd = -1;
+    for (const int fd : fds_) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+std::vector<TerminationSignals::Received> TerminationSignals::take() {
+    std::vector<Received> received;
+    unsigned char bytes[2];
+    while (fds_[0] >= 0 && ::read(fds_[0], bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes)) {
+        received.push_back({bytes[0], bytes[1] != 0});
+    }
+    return received;
 }

@@ -37,7 +37,7 @@ int handOverToRunningWindow() {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);  // the arguments themselves change nothing
     // Before anything else, so that a signal from now on ends the program in order.
-    const int signalDescriptor = TerminationSignals::install();
+    TerminationSignals terminationSignals;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     substituteLayoutFonts();
 
@@ -67,12 +67,14 @@ int main(int argc, char* argv[]) {
             form.close();
             QCoreApplication::exit(0);
         };
-        if (signalDescriptor >= 0) {
-            auto* signalNotifier = new QSocketNotifier(signalDescriptor, QSocketNotifier::Read, &form);
-            QObject::connect(signalNotifier, &QSocketNotifier::activated, &form, [closeProgram] {
-                TerminationSignals::take();
-                closeProgram();
-            });
+        if (terminationSignals.descriptor() >= 0) {
+            auto* signalNotifier =
+                new QSocketNotifier(terminationSignals.descriptor(), QSocketNotifier::Read, &form);
+            QObject::connect(signalNotifier, &QSocketNotifier::activated, &form,
+                             [&terminationSignals, closeProgram] {
+                                 terminationSignals.take();
+                                 closeProgram();
+                             });
         }
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
                          [closeProgram](QSessionManager&) { closeProgram(); });

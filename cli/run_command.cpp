@@ -42,8 +42,9 @@ public:
     }
 
     bool applyProfile() {
-        return applyFile(QFile::decodeName(QByteArray::fromStdString(environment_.line.file)),
-                         environment_.line.only);
+        return environment_.link().applyProfile(
+            serial_, QFile::decodeName(QByteArray::fromStdString(environment_.line.file)),
+            environment_.line.only);
     }
 
     // Puts back what the first active run found; the last run to end forgets it.
@@ -52,7 +53,9 @@ public:
             return;
         }
         registry_.removeRun(getpid());
-        if (!applyFile(registry_.originalSettingsPath(), LoadSelection{})) {
+        const auto restore = [this] { return applyFile(registry_.originalSettingsPath(), LoadSelection{}); };
+        // A window closed while the command ran leaves the unit to be put back from here.
+        if (!restore() && !(environment_.windowClosed() && restore())) {
             warn("the unit's settings could not be restored");
         }
         if (registry_.liveRuns().empty()) {

@@ -140,6 +140,17 @@ std::optional<uint32_t> CommandEnvironment::chooseUnit(int& exitCode) {
     return units.front().serialNumber;
 }
 
+bool CommandEnvironment::windowClosed() {
+    if (link_ != window_.get() || window_->answering()) {
+        return false;
+    }
+    if (!window_->connect()) {
+        messages.note("The Quorvane Tunewell window was closed; the unit is opened here.");
+        link_ = direct_.get();
+    }
+    return true;
+}
+
 void CommandEnvironment::tellNoUnit() {
     messages.note("No Korvix unit found.");
     // A unit that is there but may not be opened is the usual reason, with its remedy.

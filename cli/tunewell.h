@@ -54,6 +54,10 @@ public:
     // told) when the file was refused.
     bool loadSettingsFile(const std::string& path, UnitSettings& settings, const LoadSelection& selection);
 
+    // When the window that held the units has stopped answering: asks a window started since,
+    // or else opens the units here from now on. False when the link stays as it was.
+    bool windowClosed();
+
     TunewellContext& context;
     const CommandLine& line;
     TerminalMessages messages;

@@ -24,6 +24,11 @@ public:
     // reason told) when the file was refused or the unit did not answer.
     virtual bool applySettingsFile(uint32_t serial, const QString& path, const LoadSelection& only,
                                    bool store) = 0;
+    // Applies run's profile as applySettingsFile does without storing it. The holder of the units
+    // that sees a unit come back applies it again; here that is run, told by setUnitArrived().
+    virtual bool applyProfile(uint32_t serial, const QString& path, const LoadSelection& only) {
+        return applySettingsFile(serial, path, only, false);
+    }
     // Nothing more is asked for a while (run's command is running): units may be let go.
     virtual void release() = 0;
     // Told with a unit's serial number when a unit is plugged in while nothing is asked.

@@ -81,6 +81,15 @@ bool WindowUnitLink::readSettings(uint32_t serial, UnitSettings& settings) {
 
 bool WindowUnitLink::applySettingsFile(uint32_t serial, const QString& path, const LoadSelection& only,
                                        bool store) {
+    return apply(serial, path, only, store, false);
+}
+
+bool WindowUnitLink::applyProfile(uint32_t serial, const QString& path, const LoadSelection& only) {
+    return apply(serial, path, only, false, true);
+}
+
+bool WindowUnitLink::apply(uint32_t serial, const QString& path, const LoadSelection& only, bool store,
+                           bool untilRestored) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         messages_.showMessage(file.errorString().toStdString());
@@ -92,6 +101,7 @@ bool WindowUnitLink::applySettingsFile(uint32_t serial, const QString& path, con
         request.only << QString::fromStdString(name);
     }
     request.store = store;
+    request.untilRestored = untilRestored;
     // Bounded as the load bounds it; the window refuses a larger file with the load's own message.
     request.settings = file.read(static_cast<qint64>(kMaxSettingsFileSize) + 1);
     return ask(RemoteRequests::apply(request)).has_value();

@@ -18,11 +18,19 @@ public:
     bool readSettings(uint32_t serial, UnitSettings& settings) override;
     bool applySettingsFile(uint32_t serial, const QString& path, const LoadSelection& only,
                            bool store) override;
-    // The window keeps the units, and reads a unit that comes back from being unplugged itself.
+    // The window keeps the profile and applies it again itself when the unit comes back, until
+    // the next settings applied to that unit (run's restore) end it.
+    bool applyProfile(uint32_t serial, const QString& path, const LoadSelection& only) override;
+    // The window keeps the units and sees them come back itself.
     void release() override {}
     void setUnitArrived(std::function<void(uint32_t serial)>) override {}
 
+    // False once the window stopped answering on the connection: it was closed.
+    bool answering() const { return client_ && client_->connected(); }
+
 private:
+    bool apply(uint32_t serial, const QString& path, const LoadSelection& only, bool store,
+               bool untilRestored);
     // The answer, or nullopt once its error was told.
     std::optional<RemoteAnswer> ask(const QJsonObject& request);
 

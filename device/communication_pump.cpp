@@ -1,5 +1,6 @@
 #include "communication_pump.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "debug_output.h"
@@ -126,7 +127,15 @@ void CommunicationPump::handleConfig(HidDevice& dev, const Payload& recvBytes) {
     DebugOutput::write("LoadConfig FromHW: ch: " + std::to_string(index));
     Channel& channel = dev.channel(index);
     decodeConfig(channel, recvBytes);
+    const auto allReceived = [&dev] {
+        return std::all_of(dev.settingsReceived.begin(), dev.settingsReceived.end(),
+                           [](bool b) { return b; });
+    };
+    const bool knownBefore = allReceived();
     dev.settingsReceived[static_cast<size_t>(channel.index())] = true;
+    if (!knownBefore && allReceived()) {
+        window_.settingsArrived(dev);
+    }
     if (!Global::currentDevice) {
         return;
     }

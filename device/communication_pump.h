@@ -21,6 +21,8 @@ public:
     virtual void setDataRateText(const std::string& text) = 0;
     // A firmware block request arrived from `dev`.
     virtual void serveFirmwareBlock(HidDevice& dev, const Payload& recvBytes) = 0;
+    // `dev` has sent the settings of all its pedals for the first time since it was opened.
+    virtual void settingsArrived(HidDevice&) {}
 };
 
 // The communication pump and command dispatch of the main window, without the window: the

@@ -16,6 +16,8 @@ public:
     // Sends one request and waits at most `bound` for its answer. A lost connection, a timeout or
     // a malformed answer comes back as a failed answer with its reason.
     RemoteAnswer call(const QJsonObject& request, std::chrono::milliseconds bound);
+    // False once the connection was lost or given up.
+    bool connected() const { return socket_.state() == QLocalSocket::ConnectedState; }
 
 private:
     QString socketPath_;

@@ -110,6 +110,7 @@ QJsonObject RemoteRequests::apply(const ApplyRequest& apply) {
     message.insert(QStringLiteral("serial"), apply.serial);
     message.insert(QStringLiteral("only"), QJsonArray::fromStringList(apply.only));
     message.insert(QStringLiteral("store"), apply.store);
+    message.insert(QStringLiteral("untilRestored"), apply.untilRestored);
     message.insert(QStringLiteral("settings"), QString::fromLatin1(apply.settings.toBase64()));
     return message;
 }
@@ -141,6 +142,7 @@ std::optional<ApplyRequest> RemoteRequests::applyRequest(const QJsonObject& mess
     ApplyRequest apply;
     apply.serial = serial(message);
     apply.store = message.value(QStringLiteral("store")).toBool(false);
+    apply.untilRestored = message.value(QStringLiteral("untilRestored")).toBool(false);
     const QJsonValue only = message.value(QStringLiteral("only"));
     if (!only.isUndefined() && !only.isArray()) {
         error = QStringLiteral("\"only\" must be a list of the load filter's choices.");

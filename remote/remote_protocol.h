@@ -60,12 +60,15 @@ struct RemoteUnit {
 
 // What `apply` asks: the settings file's bytes, which of the load filter's choices to take (by
 // the names tunewell's --only takes, loadItemNames(); empty for all), and whether to store them
-// in the unit too.
+// in the unit too. With "untilRestored" (tunewell run's profile) the window applies the same
+// again whenever that unit comes back from being unplugged, until the next `apply` to it; a
+// window that does not know the field just applies once.
 struct ApplyRequest {
     QString serial;  // empty for the only unit
     QStringList only;
     bool store = false;
     QByteArray settings;
+    bool untilRestored = false;
 };
 
 // The answer to one request: done, with its fields, or the error text.

@@ -52,6 +52,7 @@ public:
     void setFirmwareInfoText(const std::string& text) override;
     void setDataRateText(const std::string& text) override;
     void serveFirmwareBlock(HidDevice& dev, const Payload& recvBytes) override;
+    void settingsArrived(HidDevice& dev) override { emit unitSettingsArrived(dev.serialNumber); }
 
     void fillClutchEditors() { fillPedalEditors(kClutch); }
     void fillBrakeEditors() { fillPedalEditors(kBrake); }
@@ -91,6 +92,10 @@ public:
     // Paints an open overlay again at once.
     void refreshOverlay();
     MainFormUi ui;
+
+signals:
+    // A unit, just found or come back, has sent the settings of all its pedals.
+    void unitSettingsArrived(quint32 serialNumber);
 
 public slots:
     // A newly pressed controller button, offered to the hotkey dialog while it is open.

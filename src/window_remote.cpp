@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "debug_output.h"
 #include "load_items.h"
 #include "main_form.h"
 #include "settings_file.h"
@@ -74,6 +75,12 @@ const QString kSettingsNotKnown =
 
 }  // namespace
 
+WindowRemote::WindowRemote(MainForm& window) : window_(window) {
+    QObject::connect(
+        &window_, &MainForm::unitSettingsArrived, &arrivals_,
+        [this](quint32 serialNumber) { applyKeptProfile(serialNumber); }, Qt::QueuedConnection);
+}
+
 RemoteAnswer WindowRemote::activate() {
     window_.setWindowState((window_.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window_.show();
@@ -117,6 +124,11 @@ RemoteAnswer WindowRemote::get(const QString& serial) {
 }
 
 RemoteAnswer WindowRemote::apply(const ApplyRequest& request) {
+    // Whatever is applied next to a unit, even while it is away, ends the profile kept for it.
+    bool named = false;
+    if (const uint32_t serialNumber = request.serial.toUInt(&named, 16); named) {
+        keptProfiles_.erase(serialNumber);
+    }
     std::vector<std::string> only;
     for (const QString& name : request.only) {
         only.push_back(name.toStdString());
@@ -127,19 +139,35 @@ RemoteAnswer WindowRemote::apply(const ApplyRequest& request) {
             QStringLiteral("Unknown load filter choice \"%1\"; the choices are: %2.")
                 .arg(QString::fromStdString(items.unknownItem), QString::fromStdString(choiceList())));
     }
-    const LoadSelection& selection = *items.selection;
     QString error;
     const auto unit = findUnit(request.serial, error);
     if (!unit) {
         return RemoteAnswer::failed(error);
     }
+    keptProfiles_.erase(unit->serialNumber);
+    RemoteAnswer answer = load(unit, request.settings, *items.selection);
+    if (!answer.ok()) {
+        return answer;
+    }
+    if (request.store) {
+        // Asked from outside: the answer tells the asker, no box interrupts the user.
+        window_.pump().storeSettingsInUnit(false);
+    }
+    if (request.untilRestored) {
+        keptProfiles_[unit->serialNumber] = {request.settings, *items.selection};
+    }
+    return answer;
+}
+
+RemoteAnswer WindowRemote::load(const std::shared_ptr<HidDevice>& unit, const QByteArray& settings,
+                                const LoadSelection& selection) {
     if (!settingsKnown(*unit)) {
         return RemoteAnswer::failed(kSettingsNotKnown);
     }
     QTemporaryDir folder;
     QFile file(folder.filePath(QStringLiteral("settings.xml")));
-    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) ||
-        file.write(request.settings) != request.settings.size() || !file.flush()) {
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(settings) != settings.size() ||
+        !file.flush()) {
         return RemoteAnswer::failed(
             QStringLiteral("The settings could not be passed on: %1").arg(file.errorString()));
     }
@@ -152,9 +180,20 @@ RemoteAnswer WindowRemote::apply(const ApplyRequest& request) {
         return RemoteAnswer::failed(messages.texts.isEmpty() ? QStringLiteral("Nothing was loaded.")
                                                              : messages.joined());
     }
-    if (request.store) {
-        // Asked from outside: the answer tells the asker, no box interrupts the user.
-        window_.pump().storeSettingsInUnit(false);
-    }
     return RemoteAnswer::done();
+}
+
+void WindowRemote::applyKeptProfile(uint32_t serialNumber) {
+    const auto kept = keptProfiles_.find(serialNumber);
+    const auto& units = Global::deviceList;
+    const auto unit = std::find_if(units.begin(), units.end(),
+                                   [&](const auto& u) { return u->serialNumber == serialNumber; });
+    if (kept == keptProfiles_.end() || unit == units.end()) {
+        return;
+    }
+    const RemoteAnswer answer = load(*unit, kept->second.settings, kept->second.selection);
+    if (!answer.ok()) {
+        DebugOutput::write("The profile could not be applied again to " +
+                           serialText(serialNumber).toStdString() + ": " + answer.error.toStdString());
+    }
 }

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <QObject>
+#include <map>
+#include <memory>
+
+#include "hid_device.h"
+#include "load_selection.h"
 #include "remote_server.h"
 
 class MainForm;
@@ -9,7 +15,7 @@ class MainForm;
 // and on the overlay as if the user had done it.
 class WindowRemote : public RemoteHandler {
 public:
-    explicit WindowRemote(MainForm& window) : window_(window) {}
+    explicit WindowRemote(MainForm& window);
 
     RemoteAnswer activate() override;
     RemoteAnswer list() override;
@@ -17,5 +23,20 @@ public:
     RemoteAnswer apply(const ApplyRequest& request) override;
 
 private:
+    // A profile applied "until restored", kept for its unit's serial number.
+    struct KeptProfile {
+        QByteArray settings;
+        LoadSelection selection;
+    };
+
+    RemoteAnswer load(const std::shared_ptr<HidDevice>& unit, const QByteArray& settings,
+                      const LoadSelection& selection);
+    // A unit that came back has forgotten the profile it had: it gets it again.
+    void applyKeptProfile(uint32_t serialNumber);
+
     MainForm& window_;
+    std::map<uint32_t, KeptProfile> keptProfiles_;
+    // Receives the window's word that a unit's settings arrived, later, out of the pump's pass;
+    // going with this object, it takes along what was still to be delivered.
+    QObject arrivals_;
 };

@@ -8,10 +8,14 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "exit_codes.h"
 #include "firmware_image.h"
 #include "hid_environment.h"
+#include "remote_server.h"
 #include "report_codec.h"
 #include "settings_file.h"
 #include "tunewell.h"
@@ -396,6 +400,88 @@ TEST_F(Tunewell, RunAppliesTheProfileAgainWhenTheUnitComesBack) {
     EXPECT_EQ(outcome.exitCode, 4) << outcome.err;
     EXPECT_TRUE(unitHas(original));
     EXPECT_GE(unit().connectionCount(), 3u);
+}
+
+// A window on its own thread that holds unit 01A2 as far as tunewell can tell, answering `get`
+// with `settings` and taking every `apply` without sending anything: whatever reaches the
+// simulated unit, tunewell sent it itself.
+class StandInWindow : public RemoteHandler {
+public:
+    StandInWindow(const QString& socketPath, QByteArray settings) : settings_(std::move(settings)) {
+        std::promise<QEventLoop*> listening;
+        auto started = listening.get_future();
+        thread_ = std::thread([&] {
+            QEventLoop loop;
+            RemoteServer server(*this);
+            QString error;
+            listening.set_value(server.listen(socketPath, error) ? &loop : nullptr);
+            loop.exec();
+        });
+        loop_ = started.get();
+        if (!loop_) {
+            close();
+        }
+    }
+    ~StandInWindow() override { close(); }
+
+    bool listening() const { return loop_ != nullptr; }
+    // The window is closed: its socket goes with it.
+    void close() {
+        if (loop_) {
+            QMetaObject::invokeMethod(loop_, [loop = loop_] { loop->quit(); });
+            loop_ = nullptr;
+        }
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    std::vector<ApplyRequest> applied() {
+        std::lock_guard lock(mutex_);
+        return applied_;
+    }
+
+    RemoteAnswer activate() override { return RemoteAnswer::done(); }
+    RemoteAnswer list() override {
+        return RemoteAnswers::units({{1, QStringLiteral("01A2"), 23, "2019/3/7"}});
+    }
+    RemoteAnswer get(const QString&) override { return RemoteAnswers::settings(settings_); }
+    RemoteAnswer apply(const ApplyRequest& request) override {
+        std::lock_guard lock(mutex_);
+        applied_.push_back(request);
+        return RemoteAnswer::done();
+    }
+
+private:
+    const QByteArray settings_;
+    std::thread thread_;
+    QEventLoop* loop_ = nullptr;
+    std::mutex mutex_;
+    std::vector<ApplyRequest> applied_;
+};
+
+TEST_F(Tunewell, RunRestoresTheUnitItselfWhenTheWindowClosedMeanwhile) {
+    UnitSettings original{Channel(0), Channel(1), Channel(2)};
+    original[kClutch].DeadZoneMin = 777;
+    saveSettings("original.xml", original);
+    UnitSettings profile{Channel(0), Channel(1), Channel(2)};
+    profile[kBrake].DeadZoneMax = 4321;
+    saveSettings("profile.xml", profile);
+    context.windowSocket = qpath("window.socket");
+    StandInWindow window(context.windowSocket, fileBytes(qpath("original.xml")));
+    ASSERT_TRUE(window.listening());
+    context.commandStarted = [&] {
+        // What the window applied is in the unit when the window goes.
+        setUnitSettings(profile);
+        window.close();
+    };
+    const Outcome outcome = run({"run", path("profile.xml"), "--", "true"});
+    EXPECT_EQ(outcome.exitCode, kExitSuccess) << outcome.err;
+    const std::vector<ApplyRequest> applied = window.applied();
+    ASSERT_EQ(applied.size(), 1u) << "only the profile went through the window";
+    EXPECT_TRUE(applied[0].untilRestored) << "the window applies the profile again to a unit come back";
+    EXPECT_TRUE(unitHas(original)) << "the settings found were put back in the unit directly";
+    EXPECT_NE(outcome.err.find("window was closed"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("could not be restored"), std::string::npos) << outcome.err;
 }
 
 TEST_F(Tunewell, WatchPrintsOneJsonObjectPerSampleUntilInterrupted) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -63,15 +64,19 @@ protected:
         return f;
     }
 
-    // Runs tunewell while the window goes on serving its socket and its unit.
-    Outcome tunewell(const QStringList& arguments) {
-        QProcess process;
+    // Starts tunewell; the window goes on serving its socket and its unit while the test pumps.
+    std::unique_ptr<QProcess> startTunewell(const QStringList& arguments) {
+        auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TUNEWELL_SIMULATE"), QStringLiteral("0"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_.path());
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(TUNEWELL_PROGRAM), arguments);
-        EXPECT_TRUE(process.waitForStarted());
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(TUNEWELL_PROGRAM), arguments);
+        EXPECT_TRUE(process->waitForStarted());
+        return process;
+    }
+
+    Outcome finish(QProcess& process) {
         EXPECT_TRUE(pumpUntil([&] { return process.state() == QProcess::NotRunning; }, 20s))
             << "tunewell did not end";
         Outcome outcome;
@@ -79,6 +84,21 @@ protected:
         outcome.out = QString::fromUtf8(process.readAllStandardOutput());
         outcome.err = QString::fromUtf8(process.readAllStandardError());
         return outcome;
+    }
+
+    Outcome tunewell(const QStringList& arguments) { return finish(*startTunewell(arguments)); }
+
+    // Pulls the unit out and plugs it in again; it comes back with the settings it stored.
+    void replug(SimulatedUnit& unit) {
+        const HidInterfaceInfo info = unit.interfaceInfo(HidEnvironment::simulatedPath(1));
+        environment.simulatedBackend->unplug(info.path);
+        unit.disconnect();
+        for (int pedal : {kClutch, kBrake, kThrottle}) {
+            unit.setUnitChannel(unit.savedChannel(pedal));
+        }
+        ASSERT_TRUE(pumpUntil([] { return Global::deviceList.empty(); })) << "the unit was let go";
+        environment.simulatedBackend->plug(info, environment.simulatedUnits.front());
+        environment.backend->processArrivals();
     }
 
     // The unit's state after the same command line run by tunewell with no window: it opens a
@@ -169,6 +189,43 @@ TEST_F(WindowTunewellTest, RunSwitchesThroughTheWindowAndPutsBackWhatItFound) {
     expectSameState(stateOf(unit), expected);
     expectSameState(stateOf(unit), found);
     EXPECT_FALSE(f.ui.brakeOnePointButton->isChecked()) << "the editors show the settings put back";
+}
+
+TEST_F(WindowTunewellTest, RunAppliesTheProfileAgainWhenTheUnitComesBackUntilItRestores) {
+    const QString gt = profile();
+    MainForm& f = startWindow();
+    SimulatedUnit& unit = *environment.simulatedUnits.front();
+    const UnitState found = stateOf(unit);
+    const auto hasProfile = [&] {
+        const Channel brake = unit.unitChannel(kBrake);
+        return brake.CalcType == OnePoint && brake.OnePointValue == 507 &&
+               unit.unitChannel(kClutch).DeadZoneMin == 53;
+    };
+    const QString started = folder_.filePath(QStringLiteral("started"));
+    const QString release = folder_.filePath(QStringLiteral("release"));
+    const auto process =
+        startTunewell({"run", gt, "--", "sh", "-c",
+                       "touch \"$0\"; while [ ! -e \"$1\" ]; do sleep 0.01; done", started, release});
+    ASSERT_TRUE(pumpUntil([&] { return QFile::exists(started); }, 20s)) << "the command did not start";
+    mark(unit);
+    ASSERT_TRUE(hasProfile());
+
+    replug(unit);
+    EXPECT_TRUE(pumpUntil([&] { return hasProfile() && f.ui.brakeOnePointButton->isChecked(); }))
+        << "the unit plugged in again did not get the profile";
+    EXPECT_DOUBLE_EQ(f.ui.clutchStartDeadZone->value(), 0.53);
+    QFile(release).open(QIODevice::WriteOnly);
+    const Outcome outcome = finish(*process);
+    ASSERT_EQ(outcome.exitCode, kExitSuccess) << outcome.err.toStdString();
+    mark(unit);
+    expectSameState(stateOf(unit), found);
+
+    // Restored, the profile is over: the unit comes back as it is.
+    replug(unit);
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    mark(unit);
+    expectSameState(stateOf(unit), found);
+    EXPECT_FALSE(f.ui.brakeOnePointButton->isChecked());
 }
 
 TEST_F(WindowTunewellTest, ListComesFromTheWindowAndWatchAndFirmwareRefuse) {

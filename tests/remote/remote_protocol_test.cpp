@@ -111,7 +111,7 @@ TEST_F(RemoteProtocolTest, EveryRequestMakesTheRoundTripOnOneConnection) {
         everyByte.append(static_cast<char>(b));
     }
     handler.settings = everyByte;
-    ApplyRequest apply{QStringLiteral("01A3"), {QStringLiteral("brake.adjusment")}, true, everyByte};
+    ApplyRequest apply{QStringLiteral("01A3"), {QStringLiteral("brake.adjusment")}, true, everyByte, true};
 
     const auto answers = fromAnotherThread([&] {
         RemoteClient client(path);
@@ -139,6 +139,7 @@ TEST_F(RemoteProtocolTest, EveryRequestMakesTheRoundTripOnOneConnection) {
     EXPECT_EQ(handler.applied.serial, "01A3");
     EXPECT_EQ(handler.applied.only, QStringList{"brake.adjusment"});
     EXPECT_TRUE(handler.applied.store);
+    EXPECT_TRUE(handler.applied.untilRestored);
     EXPECT_EQ(handler.applied.settings, everyByte);
 }
 

@@ -59,7 +59,12 @@ HidDevice::List UnitSession::openUnits() {
 
 void UnitSession::closeUnits() {
     HidDevice::stopAllThreads();
-    Global::reset();  // the units' destructors wait for their threads
+    // A unit still held elsewhere keeps its thread past the reset; the stop signal is cleared
+    // only once every thread has written its stop report, or that unit would never get it.
+    for (const auto& unit : Global::deviceList) {
+        unit->waitForThreadEnd(kThreadEndBound);
+    }
+    Global::reset();
     HidDevice::clearStopSignal();
     HidDevice::clearServiceRequest();
 }

@@ -20,6 +20,8 @@ class UnitSession : public PumpWindow {
 public:
     // How long a unit may take to answer a request before it counts as not answering.
     static constexpr std::chrono::milliseconds kAnswerBound{3000};
+    // An I/O thread leaves its loop within this after the stop signal.
+    static constexpr std::chrono::milliseconds kThreadEndBound{4000};
 
     UnitSession(HidBackend& backend, MessageSink& messages);
     ~UnitSession() override;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -75,15 +76,22 @@ private:
 class ProgramTest : public ::testing::Test {
 protected:
     std::map<std::string, std::string> environment() const {
-        return {{"XDG_RUNTIME_DIR", runtime.path().toStdString()},
-                {"XDG_CONFIG_HOME", config.path().toStdString()},
-                {"HOME", config.path().toStdString()},
-                {"PATH", "/usr/bin:/bin"},
-                {"QT_QPA_PLATFORM", "offscreen"},
-                {"TUNEWELL_SIMULATE", "1"},
-                {"TUNEWELL_SIMULATE_HZ", "0"},
-                {"TUNEWELL_SIMULATE_PADS", "0"},
-                {"TUNEWELL_SIMULATE_TRACE", tracePath().toStdString()}};
+        std::map<std::string, std::string> variables{{"XDG_RUNTIME_DIR", runtime.path().toStdString()},
+                                                     {"XDG_CONFIG_HOME", config.path().toStdString()},
+                                                     {"HOME", config.path().toStdString()},
+                                                     {"PATH", "/usr/bin:/bin"},
+                                                     {"QT_QPA_PLATFORM", "offscreen"},
+                                                     {"TUNEWELL_SIMULATE", "1"},
+                                                     {"TUNEWELL_SIMULATE_HZ", "0"},
+                                                     {"TUNEWELL_SIMULATE_PADS", "0"},
+                                                     {"TUNEWELL_SIMULATE_TRACE", tracePath().toStdString()}};
+        // A sanitized build's program reports by the same rules as the test (its suppressions).
+        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name)) {
+                variables[name] = value;
+            }
+        }
+        return variables;
     }
 
     QString tracePath() const { return runtime.filePath(QStringLiteral("frames.trace")); }

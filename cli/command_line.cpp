@@ -11,14 +11,14 @@ namespace {
 
 using Command = CommandLine::Command;
 
-struct CommandSpec {
+struct CommandRules {
     Command command;
     std::set<std::string> options;
     bool needsFile;
 };
 
-const std::map<std::string, CommandSpec>& commandSpecs() {
-    static const std::map<std::string, CommandSpec> specs = {
+const std::map<std::string, CommandRules>& commandRules() {
+    static const std::map<std::string, CommandRules> rules = {
         {"list", {Command::List, {}, false}},
         {"get", {Command::Get, {"--unit"}, true}},
         {"apply", {Command::Apply, {"--unit", "--only", "--store"}, true}},
@@ -26,7 +26,7 @@ const std::map<std::string, CommandSpec>& commandSpecs() {
         {"watch", {Command::Watch, {"--unit", "--rate", "--json"}, false}},
         {"firmware", {Command::Firmware, {"--unit", "--yes"}, true}},
     };
-    return specs;
+    return rules;
 }
 
 bool takesValue(const std::string& option) {
@@ -106,11 +106,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             return {line, ""};
         }
     }
-    const auto spec = commandSpecs().find(arguments[0]);
-    if (spec == commandSpecs().end()) {
+    const auto rules = commandRules().find(arguments[0]);
+    if (rules == commandRules().end()) {
         return refuse("Unknown command \"" + arguments[0] + "\". `tunewell --help` lists the commands.");
     }
-    line.command = spec->second.command;
+    line.command = rules->second.command;
     std::vector<std::string> positional;
     size_t i = 1;
     for (; i < arguments.size(); ++i) {
@@ -130,7 +130,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             value = argument.substr(equals + 1);
             argument.resize(equals);
         }
-        if (!spec->second.options.contains(argument)) {
+        if (!rules->second.options.contains(argument)) {
             return refuse("`tunewell " + arguments[0] + "` has no option " + argument + ".");
         }
         if (takesValue(argument) && !inlineValue) {
@@ -147,7 +147,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     line.commandArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
 
-    const size_t filesNeeded = spec->second.needsFile ? 1 : 0;
+    const size_t filesNeeded = rules->second.needsFile ? 1 : 0;
     if (positional.size() != filesNeeded) {
         return refuse(filesNeeded ? "`tunewell " + arguments[0] + "` takes one file."
                                   : "`tunewell " + arguments[0] + "` takes no file.");

@@ -26,7 +26,8 @@ fail() {
 
 command -v qemu-system-x86_64 >/dev/null ||
     fail "qemu-system-x86_64 is missing; install the package qemu-system-x86 (scripts/install-deps.sh does)"
-command -v busybox >/dev/null && busybox --list | grep -qx insmod ||
+# grep reads the whole list: under pipefail, grep -q leaving early would fail busybox's write.
+command -v busybox >/dev/null && busybox --list | grep -x insmod >/dev/null ||
     fail "a static busybox is missing; install the package busybox-static (scripts/install-deps.sh does)"
 [[ -r $plan ]] || fail "no test plan at $plan"
 plan=$(realpath "$plan")

@@ -14,6 +14,7 @@
 
 #include "crashed_copy.h"
 #include "remote_client.h"
+#include "session_manager.h"
 #include "wait_until.h"
 #include "x_desktop.h"
 
@@ -183,6 +184,25 @@ std::string outputOf(const std::string& command) {
         ::pclose(pipe);
     }
     return output;
+}
+
+TEST_F(ProgramTest, TheEndOfTheDesktopSessionClosesItAsTheCloseBoxDoes) {
+    XvfbServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb started";
+    SessionManager session;
+    ASSERT_FALSE(session.address().empty()) << "the session manager listens";
+    auto variables = environment();
+    variables["QT_QPA_PLATFORM"] = "xcb";
+    variables["DISPLAY"] = x.display();
+    variables["SESSION_MANAGER"] = session.address();
+    ProgramRun program(variables);
+    ASSERT_TRUE(session.waitForClient(30s)) << "the program joined the session";
+    ASSERT_TRUE(waitUntil([&] { return framesReceived(kLoadRequest) > 0; }, 20s));
+
+    session.endSession();
+    EXPECT_TRUE(session.waitForClientGone(20s)) << "the program left the session";
+    EXPECT_TRUE(exitedWithZero(program.ended(20s)));
+    EXPECT_EQ(framesReceived(kStopReport), 1);
 }
 
 TEST_F(ProgramTest, ASignalStopsTheUnitWhileTheWindowIsMinimised) {

@@ -130,12 +130,7 @@ HidDevice::ReadResult HidDevice::readAvailableReports() {
             receiveQueue_.enqueue(payload);
         }
         if (taken > 0) {
-            // The event is never cleared, so setting it once is enough and saves a system call
-            // per batch.
-            if (!recvSignalled_) {
-                receivedEvent_.set();
-                recvSignalled_ = true;
-            }
+            receivedEvent_.set();
             result = ReadResult::Taken;
         }
         if (failed) {

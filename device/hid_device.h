@@ -116,7 +116,6 @@ private:
     ConcurrentQueue<Payload> receiveQueue_;
     ManualResetEvent sendQueuedEvent_;
     ManualResetEvent receivedEvent_;
-    bool recvSignalled_ = false;  // I/O thread only
     std::unique_ptr<HidHandle> handle_;
     std::string path_;
     std::promise<void> threadEnded_;

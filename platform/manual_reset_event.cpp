@@ -1,7 +1,7 @@
 #include "manual_reset_event.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <system_error>
@@ -13,17 +13,27 @@ ManualResetEvent::ManualResetEvent() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLO
 }
 
 void ManualResetEvent::set() {
+    const std::lock_guard lock(mutex_);
+    if (set_) {
+        return;
+    }
     const uint64_t one = 1;
     // A full counter already reads as set, so a failed write changes nothing observable.
     [[maybe_unused]] auto written = ::write(fd_.get(), &one, sizeof one);
+    set_ = true;
 }
 
 void ManualResetEvent::reset() {
+    const std::lock_guard lock(mutex_);
+    if (!set_) {
+        return;
+    }
     uint64_t value = 0;
     [[maybe_unused]] auto got = ::read(fd_.get(), &value, sizeof value);
+    set_ = false;
 }
 
 bool ManualResetEvent::isSet() const {
-    pollfd p{fd_.get(), POLLIN, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+    const std::lock_guard lock(mutex_);
+    return set_;
 }

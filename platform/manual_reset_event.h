@@ -1,8 +1,12 @@
 #pragma once
 
+#include <mutex>
+
 #include "unique_fd.h"
 
 // An event that stays set until reset, waitable together with device descriptors (see waitForAny).
+// Setting it again while set, or resetting it while reset, costs no system call: several units'
+// threads set the same event on every beat.
 class ManualResetEvent {
 public:
     ManualResetEvent();
@@ -14,4 +18,6 @@ public:
 
 private:
     UniqueFd fd_;
+    mutable std::mutex mutex_;
+    bool set_ = false;  // whether the descriptor holds a count, under the mutex
 };

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kFirstPassDelay = 10;
-constexpr int kBackgroundPassInterval = 50;
+constexpr std::chrono::milliseconds kBackgroundPassInterval{50};
 constexpr int kDataRateInterval = 1000;
 // After a beat, the I/O threads' batches are in: every unit is served by the same pass.
 constexpr std::chrono::milliseconds kBeatGrace{2};
@@ -559,12 +559,13 @@ void MainForm::pumpOnce() {
     HidDevice::clearServiceRequest();
     const bool served = pump_.pumpOnce();
     // Reports after a quiet spell (an answer the user waits on) are served the moment they come.
-    // While they stream in and the window shows them, the window wakes once per beat instead,
-    // when every unit's batch is in, and repaints right after; a firmware transfer keeps its pace.
+    // While they stream in, the window wakes once per beat instead, when every unit's batch is in,
+    // and repaints right after; unseen, it wakes only a few times a second. A firmware transfer
+    // keeps its pace.
     const bool watched = !isMinimized() && isVisible();
     HidDevice::setReadingsWatched(watched);
-    if (served && watched && !firmwareTransfer_.showingProgress()) {
-        pumpTimer_.start(HidDevice::untilNextBeat() + kBeatGrace);
+    if (served && !firmwareTransfer_.showingProgress()) {
+        pumpTimer_.start(watched ? HidDevice::untilNextBeat() + kBeatGrace : kBackgroundPassInterval);
     } else {
         serviceNotifier_->setEnabled(true);
     }

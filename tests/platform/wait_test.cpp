@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "manual_reset_event.h"
 #include "wait.h"
@@ -18,6 +20,41 @@ TEST(ManualResetEvent, StaysSetUntilReset) {
     EXPECT_TRUE(event.isSet());
     event.reset();
     EXPECT_FALSE(event.isSet());
+}
+
+// Threads set the event while another resets it, as the units' threads and the window do with the
+// service event. Whatever the interleaving, a set after the last reset must leave the descriptor
+// readable, and a reset after the last set must leave it quiet: a waiter is never left asleep on
+// a set event, nor woken again and again by a reset one.
+TEST(ManualResetEvent, DescriptorFollowsTheStateUnderConcurrentUse) {
+    ManualResetEvent event;
+    const int list[] = {event.descriptor()};
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<bool> go{false};
+        std::vector<std::thread> setters;
+        for (int t = 0; t < 3; ++t) {
+            setters.emplace_back([&] {
+                while (!go) {
+                }
+                for (int i = 0; i < 20; ++i) {
+                    event.set();
+                }
+            });
+        }
+        go = true;
+        for (int i = 0; i < 20; ++i) {
+            event.reset();
+        }
+        for (auto& setter : setters) {
+            setter.join();
+        }
+        const bool set = event.isSet();
+        EXPECT_EQ(waitForAny(list, 0ms) == 0, set) << "round " << round;
+        event.set();
+        ASSERT_EQ(waitForAny(list, 0ms), 0) << "a set after the last reset wakes a waiter, round " << round;
+        event.reset();
+        ASSERT_EQ(waitForAny(list, 0ms), kWaitTimedOut) << "a reset leaves nothing to wake, round " << round;
+    }
 }
 
 TEST(WaitForAny, EarlierDescriptorWinsWhenSeveralAreSet) {

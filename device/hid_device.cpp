@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "unit_reader.h"
 #include "wait.h"
 
 std::atomic<bool> HidDevice::allThreadsStop{false};
@@ -44,8 +45,11 @@ void HidDevice::clearStopSignal() {
 HidDevice::HidDevice(std::unique_ptr<HidHandle> deviceHandle, std::string devicePath)
     : handle_(std::move(deviceHandle)),
       path_(std::move(devicePath)),
-      threadEndedFuture_(threadEnded_.get_future().share()),
-      thread_(&HidDevice::run, this) {}
+      threadEndedFuture_(threadEnded_.get_future().share()) {
+    // Read from before the writing thread starts, which takes the unit out again when it ends.
+    UnitReader::instance().add(*this);
+    thread_ = std::thread(&HidDevice::run, this);
+}
 
 HidDevice::~HidDevice() {
     if (thread_.joinable()) {
@@ -151,50 +155,34 @@ std::chrono::milliseconds HidDevice::untilNextBeat() {
     return std::chrono::ceil<std::chrono::milliseconds>(next - now);
 }
 
+bool HidDevice::readAvailable() {
+    const ReadResult result = readAvailableReports();
+    if (result == ReadResult::Failed) {
+        hasError = true;
+        sendQueuedEvent_.set();  // wakes this unit's own thread, which ends
+    } else if (result == ReadResult::Taken) {
+        serviceEvent().set();
+    }
+    return result == ReadResult::Taken;
+}
+
 void HidDevice::run() {
     pthread_setname_np(pthread_self(), "tunewell-io");
-    enum : int { kRead = 0, kSend = 1, kStop = 2 };
-    const int waitList[] = {handle_->pollDescriptor(), sendQueuedEvent_.descriptor(),
-                            stopEvent().descriptor()};
-    // Between the batches of a stream only a frame to send or the stop signal wakes the thread;
-    // the kernel keeps what the unit sends meanwhile.
-    const auto pauseList = std::span(waitList).subspan(kSend);
-    bool streaming = false;
-    std::chrono::steady_clock::time_point lastSend;
-
+    enum : int { kSend = 0, kStop = 1 };
+    const int waitList[] = {sendQueuedEvent_.descriptor(), stopEvent().descriptor()};
     while (!allThreadsStop && !hasError) {
-        // For a while after a frame went out, an answer the unit waits on (a firmware block
-        // request) is taken the moment it comes.
-        const bool pause = streaming && std::chrono::steady_clock::now() - lastSend >= kAnswerWindow;
-        int signalled = kWaitTimedOut;
-        if (pause) {
-            const int woken = waitForAny(pauseList, untilNextBeat());
-            signalled = woken >= 0 ? woken + kSend : woken == kWaitTimedOut ? kRead : woken;
-        } else {
-            signalled = waitForAny(waitList, kWaitTimeout);
-        }
-        if (signalled == kRead) {
-            const ReadResult result = readAvailableReports();
-            if (result == ReadResult::Failed) {
-                hasError = true;
-            } else if (result == ReadResult::Taken) {
-                serviceEvent().set();
-            }
-            streaming = result == ReadResult::Taken;
-        } else if (signalled == kSend) {
+        const int signalled = waitForAny(waitList, kWaitTimeout);
+        if (signalled == kSend) {
             sendQueuedEvent_.reset();
             sendQueuedFrames();
-            lastSend = std::chrono::steady_clock::now();
+            lastSend_ = std::chrono::steady_clock::now();
+            UnitReader::instance().wake();  // the answer is taken the moment it comes
         } else if (signalled == kWaitFailed) {
             hasError = true;
         }
-        // Outside a batch pause, a short one keeps a unit that answers at once (a firmware
-        // transfer) from holding a pump pass that drains while the answers come in.
-        if (signalled == kSend || (signalled == kRead && !pause)) {
-            std::this_thread::sleep_for(kLoopPause);
-        }
     }
 
+    UnitReader::instance().remove(*this);
     if (hasError) {
         serviceEvent().set();  // the window drops the unit at its next pass
     } else {

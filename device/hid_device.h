@@ -28,8 +28,9 @@ struct UnitOpenFailure {
     int error = 0;
 };
 
-// One connected pedal unit. Its I/O thread only moves bytes between the unit and two queues;
-// everything else here belongs to the window thread.
+// One connected pedal unit. Its I/O thread writes what the window queues; one reader thread for
+// all units fills its receive queue (see UnitReader). Everything else here belongs to the window
+// thread.
 class HidDevice {
 public:
     using List = std::vector<std::shared_ptr<HidDevice>>;
@@ -99,12 +100,18 @@ public:
     static constexpr std::chrono::milliseconds kLoopPause{1};
 
 private:
+    friend class UnitReader;
+
     HidDevice(std::unique_ptr<HidHandle> deviceHandle, std::string devicePath);
 
     void run();
     void sendQueuedFrames();
+    // For the reader: takes what the unit sent and tells the window; true when there was any.
+    bool readAvailable();
     enum class ReadResult { Nothing, Taken, Failed };
     ReadResult readAvailableReports();
+    int pollDescriptor() const { return handle_->pollDescriptor(); }
+    std::chrono::steady_clock::time_point lastSend() const { return lastSend_; }
     static std::atomic<bool> readingsWatched;
     static ManualResetEvent& stopEvent();
     static ManualResetEvent& serviceEvent();
@@ -116,6 +123,7 @@ private:
     ConcurrentQueue<Payload> receiveQueue_;
     ManualResetEvent sendQueuedEvent_;
     ManualResetEvent receivedEvent_;
+    std::atomic<std::chrono::steady_clock::time_point> lastSend_{};
     std::unique_ptr<HidHandle> handle_;
     std::string path_;
     std::promise<void> threadEnded_;

@@ -2,6 +2,10 @@
 
 #include <poll.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "simulated_rig.h"
 
 namespace {
@@ -191,6 +195,58 @@ TEST_F(HidDeviceTest, UnitThatVanishesSetsTheErrorFlagAndGetsNoStopReport) {
     EXPECT_FALSE(payload.has_value());
     device->queueReport(std::vector<uint8_t>{4});  // never hangs the caller
     EXPECT_FALSE(unit->stopFrameReceived());
+}
+
+// Names of this process's threads that move a unit's bytes.
+size_t ioThreadCount() {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(entry.path() / "comm"), name);
+        count += name == "tunewell-io";
+    }
+    return count;
+}
+
+// One thread reads every unit. Units that vanish, units that come, and a unit whose writes stall
+// must leave the others' streams flowing, and no thread may outlive the last unit.
+TEST_F(HidDeviceTest, EveryUnitKeepsStreamingWhileOthersComeGoOrStall) {
+    const auto flowing = [&](const std::vector<std::shared_ptr<HidDevice>>& devices) {
+        for (const auto& device : devices) {
+            if (receive(*device, 50).size() != 50u) {
+                return false;
+            }
+        }
+        return true;
+    };
+    auto first = plug(1000);
+    auto firstDevice = open();
+    auto second = plug(1000);
+    auto secondDevice = open();
+    auto third = plug(1000);
+    auto thirdDevice = open();
+    ASSERT_TRUE(flowing({firstDevice, secondDevice, thirdDevice}));
+
+    second->disconnect();
+    ASSERT_TRUE(secondDevice->waitForThreadEnd(5s));
+    EXPECT_TRUE(secondDevice->hasError);
+    EXPECT_TRUE(flowing({firstDevice, thirdDevice})) << "a unit that vanished";
+
+    auto fourth = plug(1000);
+    auto fourthDevice = open();
+    EXPECT_TRUE(flowing({firstDevice, thirdDevice, fourthDevice})) << "a unit that came meanwhile";
+
+    third->setBehaviour(SimulatedUnit::Behaviour::Stalled);  // every write now takes its full timeout
+    thirdDevice->queueReport(std::vector<uint8_t>{3, 0});
+    thirdDevice->queueReport(std::vector<uint8_t>{3, 0});
+    EXPECT_TRUE(flowing({firstDevice, fourthDevice})) << "a unit whose writes stall";
+    EXPECT_EQ(first->valuesDropped() + fourth->valuesDropped(), 0u);
+
+    HidDevice::stopAllThreads();
+    for (const auto& device : {firstDevice, thirdDevice, fourthDevice}) {
+        ASSERT_TRUE(device->waitForThreadEnd(5s));
+    }
+    EXPECT_TRUE(waitUntil([] { return ioThreadCount() == 0; })) << "a thread outlived the last unit";
 }
 
 TEST_F(HidDeviceTest, UnitThatStopsReadingFailsTheWrite) {

@@ -1,0 +1,130 @@
+#include "unit_reader.h"
+
+#include <poll.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "hid_device.h"
+
+UnitReader& UnitReader::instance() {
+    static UnitReader reader;
+    return reader;
+}
+
+UnitReader::~UnitReader() {
+    // Units still open at exit are simply no longer read.
+    {
+        const std::lock_guard lock(slotsMutex_);
+        slots_.clear();
+    }
+    wake_.set();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void UnitReader::add(HidDevice& unit) {
+    const std::lock_guard lifecycle(lifecycleMutex_);
+    {
+        const std::lock_guard lock(slotsMutex_);
+        slots_.push_back({&unit});
+    }
+    wake_.set();
+    if (!thread_.joinable()) {
+        thread_ = std::thread(&UnitReader::run, this);
+    }
+}
+
+void UnitReader::remove(HidDevice& unit) {
+    const std::lock_guard lifecycle(lifecycleMutex_);
+    bool last = false;
+    {
+        const std::lock_guard lock(slotsMutex_);
+        std::erase_if(slots_, [&](const Slot& slot) { return slot.unit == &unit; });
+        last = slots_.empty();
+    }
+    wake_.set();
+    // With no unit left the thread ends, rather than sit idle for the program's life.
+    if (last && thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void UnitReader::run() {
+    pthread_setname_np(pthread_self(), "tunewell-io");
+    while (readOnce()) {
+    }
+}
+
+bool UnitReader::readOnce() {
+    using Clock = std::chrono::steady_clock;
+    // What to wait on, taken under the lock; the wait itself holds nothing, so that units come
+    // and go meanwhile.
+    std::vector<pollfd>& waitList = waitList_;
+    std::vector<const HidDevice*>& waitedUnits = waitedUnits_;
+    waitList.assign(1, {wake_.descriptor(), POLLIN, 0});
+    waitedUnits.clear();
+    bool anyPaused = false;
+    {
+        const std::lock_guard lock(slotsMutex_);
+        if (slots_.empty()) {
+            return false;
+        }
+        const auto now = Clock::now();
+        for (const Slot& slot : slots_) {
+            if (slot.unit->hasError) {
+                continue;  // its own thread takes it out
+            }
+            // Between the batches of a stream only the beat wakes the thread: the kernel keeps
+            // what the unit sends meanwhile. For a while after a frame went out, an answer the
+            // unit waits on (a firmware block request) is taken the moment it comes.
+            if (slot.streaming && now - slot.unit->lastSend() >= HidDevice::kAnswerWindow) {
+                anyPaused = true;
+            } else {
+                waitList.push_back({slot.unit->pollDescriptor(), POLLIN, 0});
+                waitedUnits.push_back(slot.unit);
+            }
+        }
+    }
+    const auto untilBeat = HidDevice::untilNextBeat();
+    const auto beat = Clock::now() + untilBeat;
+    int ready = 0;
+    do {
+        ready =
+            ::poll(waitList.data(), waitList.size(), anyPaused ? static_cast<int>(untilBeat.count()) : -1);
+    } while (ready < 0 && errno == EINTR);
+    if (waitList.front().revents != 0) {
+        wake_.reset();
+    }
+    const bool beatCame = anyPaused && Clock::now() >= beat;
+
+    bool readOutsidePause = false;
+    {
+        const std::lock_guard lock(slotsMutex_);
+        for (Slot& slot : slots_) {
+            if (slot.unit->hasError) {
+                continue;
+            }
+            const auto waited = std::find(waitedUnits.begin(), waitedUnits.end(), slot.unit);
+            bool due = false;
+            if (waited != waitedUnits.end()) {
+                due = waitList[1 + (waited - waitedUnits.begin())].revents != 0;
+                readOutsidePause = readOutsidePause || due;
+            } else {
+                // Paused until the beat, or added while the thread waited.
+                due = !slot.streaming || beatCame;
+            }
+            if (due) {
+                slot.streaming = slot.unit->readAvailable();
+            }
+        }
+    }
+    // Outside a batch pause, a short one keeps a unit that answers at once (a firmware transfer)
+    // from holding a pump pass that drains while the answers come in.
+    if (readOutsidePause) {
+        std::this_thread::sleep_for(HidDevice::kLoopPause);
+    }
+    return true;
+}

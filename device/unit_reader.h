@@ -1,0 +1,49 @@
+#pragma once
+
+#include <poll.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "manual_reset_event.h"
+
+class HidDevice;
+
+// Reads every open unit's stream on one thread, so that a beat wakes one thread, not one per
+// unit. A unit streaming values is read once per beat; one that has just been sent a frame, or is
+// quiet, is read the moment a report comes, since the answer may be what a transfer waits on.
+// Each unit's own thread only writes to it.
+class UnitReader {
+public:
+    static UnitReader& instance();
+
+    ~UnitReader();
+
+    void add(HidDevice& unit);
+    // Once this returns, the unit is read no more: its handle may go.
+    void remove(HidDevice& unit);
+    // A unit's waiting changed (a frame went out): its descriptor is watched afresh.
+    void wake() { wake_.set(); }
+
+private:
+    UnitReader() = default;
+
+    struct Slot {
+        HidDevice* unit;
+        bool streaming = false;  // the last read took reports
+    };
+
+    void run();
+    // Reads what is due and waits for what is not; false once no unit is left.
+    bool readOnce();
+
+    std::mutex lifecycleMutex_;  // add and remove, one at a time; held across the thread's end
+    std::mutex slotsMutex_;      // the slots, held by the thread while it reads
+    std::vector<Slot> slots_;
+    std::thread thread_;
+    ManualResetEvent wake_;
+    // The thread's own, kept between waits so that a beat allocates nothing.
+    std::vector<pollfd> waitList_;
+    std::vector<const HidDevice*> waitedUnits_;
+};

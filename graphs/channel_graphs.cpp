@@ -99,7 +99,8 @@ void paintAdjustmentMarks(QPainter& painter, GuiSize box, const AdjustmentPlot& 
     }
 }
 
-void paintDeadZoneWith(const Channel& channel, QPainter& painter, GuiSize box, DeadZoneText* text) {
+void paintDeadZoneWith(const Channel& channel, QPainter& painter, GuiSize box, DeadZoneText* text,
+                       const QString& label) {
     if (!isDrawableBox(box)) {
         return;
     }
@@ -114,10 +115,9 @@ void paintDeadZoneWith(const Channel& channel, QPainter& painter, GuiSize box, D
     painter.setPen(Qt::black);
     painter.setFont(deadZoneFont());
     if (text) {
-        text->draw(painter, deadZoneTextArea(box), deadZoneText(channel));
+        text->draw(painter, deadZoneTextArea(box), label);
     } else {
-        painter.drawText(deadZoneTextArea(box), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
-                         deadZoneText(channel));
+        painter.drawText(deadZoneTextArea(box), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, label);
     }
 }
 
@@ -130,11 +130,12 @@ QRectF deadZoneTextArea(GuiSize box) {
 }
 
 void paintDeadZone(const Channel& channel, QPainter& painter, GuiSize box) {
-    paintDeadZoneWith(channel, painter, box, nullptr);
+    paintDeadZoneWith(channel, painter, box, nullptr, deadZoneText(channel));
 }
 
-void paintDeadZone(const Channel& channel, QPainter& painter, GuiSize box, DeadZoneText& text) {
-    paintDeadZoneWith(channel, painter, box, &text);
+void paintDeadZone(const Channel& channel, QPainter& painter, GuiSize box, DeadZoneText& text,
+                   const QString& label) {
+    paintDeadZoneWith(channel, painter, box, &text, label);
 }
 
 void paintInput(const Channel& channel, QPainter& painter, GuiSize box) {

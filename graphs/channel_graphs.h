@@ -27,8 +27,10 @@
 // Grey bar with the raw reading in light blue, shading below the start of counted travel and from
 // the end dead zone on, and the reading as text ("50.00% - 32768 (RAW: 65535)").
 void paintDeadZone(const Channel& channel, QPainter& painter, GuiSize box);
-// The same pixels, with the text drawn from the glyphs `text` keeps between readings.
-void paintDeadZone(const Channel& channel, QPainter& painter, GuiSize box, DeadZoneText& text);
+// The same pixels, with the text drawn from the glyphs `text` keeps between readings; `label` is
+// deadZoneText(channel), made once for every part painted.
+void paintDeadZone(const Channel& channel, QPainter& painter, GuiSize box, DeadZoneText& text,
+                   const QString& label);
 // Where the dead-zone text is centred, as drawText's rectangle.
 QRectF deadZoneTextArea(GuiSize box);
 

@@ -153,11 +153,37 @@ void DeadZoneText::draw(QPainter& painter, const QRectF& area, const QString& te
         return;
     }
     const Placed& placed = place(text);
+    const QPointF origin = originOf(area, placed.advance);
+    // A part is often a narrow strip: only the glyphs whose cells reach into it are drawn, the
+    // others would be clipped away whole.
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QRect cell = cellOf(text, placed, origin, i);
+        if (clip.isNull() || (cell.left() < clip.right() && clip.left() < cell.right() + 1)) {
+            glyphs.append(placed.glyphs[i]);
+            positions.append(placed.positions[i]);
+        }
+    }
+    if (glyphs.isEmpty()) {
+        return;
+    }
     QGlyphRun run;
     run.setRawFont(raw_);
-    run.setGlyphIndexes(placed.glyphs);
-    run.setPositions(placed.positions);
-    painter.drawGlyphRun(originOf(area, placed.advance), run);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    painter.drawGlyphRun(origin, run);
+}
+
+QRect DeadZoneText::cellOf(const QString& text, const Placed& placed, QPointF origin, qsizetype i) {
+    // A bold glyph may reach a pixel or two past its advance, and smoothing one more.
+    const qreal left = origin.x() + placed.positions[i].x();
+    const qreal right = left + advanceOf(text[i]);
+    const int x = static_cast<int>(std::floor(left)) - 3;
+    const int top = static_cast<int>(std::floor(origin.y())) - 1;
+    return QRect(x, top, static_cast<int>(std::ceil(right)) + 3 - x,
+                 static_cast<int>(std::ceil(lineHeight_)) + 3);
 }
 
 bool DeadZoneText::changedCharacters(const QRectF& area, const QString& from, const QString& to,
@@ -169,15 +195,6 @@ bool DeadZoneText::changedCharacters(const QRectF& area, const QString& from, co
     const Placed& after = place(to);
     const QPointF beforeOrigin = originOf(area, before.advance);
     const QPointF afterOrigin = originOf(area, after.advance);
-    // A bold glyph may reach a pixel or two past its advance, and smoothing one more.
-    const int top = static_cast<int>(std::floor(area.y())) - 1;
-    const int height = static_cast<int>(std::ceil(lineHeight_)) + 3;
-    const auto cell = [&](const QString& text, const Placed& placed, QPointF origin, qsizetype i) {
-        const qreal left = origin.x() + placed.positions[i].x();
-        const qreal right = left + advanceOf(text[i]);
-        const int x = static_cast<int>(std::floor(left)) - 3;
-        return QRect(x, top, static_cast<int>(std::ceil(right)) + 3 - x, height);
-    };
     const qsizetype common = std::min(from.size(), to.size());
     for (qsizetype i = 0; i < std::max(from.size(), to.size()); ++i) {
         const bool same = i < common && from[i] == to[i] &&
@@ -186,10 +203,10 @@ bool DeadZoneText::changedCharacters(const QRectF& area, const QString& from, co
             continue;
         }
         if (i < from.size()) {
-            changed += cell(from, before, beforeOrigin, i);
+            changed += cellOf(from, before, beforeOrigin, i);
         }
         if (i < to.size()) {
-            changed += cell(to, after, afterOrigin, i);
+            changed += cellOf(to, after, afterOrigin, i);
         }
     }
     return true;

@@ -40,6 +40,8 @@ private:
     qreal advanceOf(QChar c);
     qreal kerningOf(QChar a, QChar b);
     QPointF originOf(const QRectF& area, qreal advance) const;
+    // Where the pixels of character i of a placed text may fall.
+    QRect cellOf(const QString& text, const Placed& placed, QPointF origin, qsizetype i);
 
     QFont font_;
     bool hasFont_ = false;

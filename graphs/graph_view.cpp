@@ -64,7 +64,7 @@ bool GraphView::changes(const Channel& channel, GuiSize box) const {
     return !kept_ || !(faceOf(channel, box) == keptFace_);
 }
 
-QRegion GraphView::changedPart(const Channel& channel, const Face& to) {
+QRegion GraphView::changedPart(const Channel& channel, const Face& to, const QString& label) {
     const Face& from = keptFace_;
     const QRect whole(0, 0, to.box.X, to.box.Y);
     if (!kept_ || !(from.box == to.box) || from.settings != to.settings) {
@@ -76,7 +76,7 @@ QRegion GraphView::changedPart(const Channel& channel, const Face& to) {
     QRegion part;
     switch (kind_) {
         case GraphKind::DeadZone:
-            return from == to ? QRegion() : deadZoneChange(*kept_, channel, to.box);
+            return from == to ? QRegion() : deadZoneChange(*kept_, channel, label, to.box);
         case GraphKind::Input: {
             const auto [x, width] = span(from.moving[0], to.moving[0]);
             part = QRect(x, 0, width, to.box.Y);
@@ -100,11 +100,17 @@ QRegion GraphView::changedPart(const Channel& channel, const Face& to) {
     return part & whole;
 }
 
-QRegion GraphView::deadZoneChange(const Channel& from, const Channel& to, GuiSize box) {
+QRegion GraphView::deadZoneChange(const Channel& from, const Channel& to, const QString& label, GuiSize box) {
     const QRect whole(0, 0, box.X, box.Y);
-    QRegion part;
-    if (!text_.changedCharacters(deadZoneTextArea(box), deadZoneText(from), deadZoneText(to), part)) {
+    QRegion characters;
+    if (!text_.changedCharacters(deadZoneTextArea(box), keptLabel_, label, characters)) {
         return whole;
+    }
+    // Whole columns, like the bars' strips: a region of one band paints in fewer, simpler parts
+    // than one that the text's row cuts into three.
+    QRegion part;
+    for (const QRect& cell : characters) {
+        part += QRect(cell.x(), 0, cell.width(), box.Y);
     }
     const DeadZoneBars a = deadZoneBars(from, box);
     const DeadZoneBars b = deadZoneBars(to, box);
@@ -118,9 +124,12 @@ QRegion GraphView::deadZoneChange(const Channel& from, const Channel& to, GuiSiz
 
 QRegion GraphView::keep(const Channel& channel, GuiSize box) {
     const Face face = faceOf(channel, box);
-    const QRegion part = changedPart(channel, face);
+    // The text is made once per reading, not again for every part painted.
+    QString label = kind_ == GraphKind::DeadZone ? deadZoneText(channel) : QString();
+    const QRegion part = changedPart(channel, face, label);
     kept_ = channel;
     keptFace_ = face;
+    keptLabel_ = std::move(label);
     return part;
 }
 
@@ -136,7 +145,7 @@ void GraphView::paintKept(const Channel& channel, QPainter& painter, GuiSize box
     const Channel& shown = *kept_;
     switch (kind_) {
         case GraphKind::DeadZone:
-            paintDeadZone(shown, painter, box, text_);
+            paintDeadZone(shown, painter, box, text_, keptLabel_);
             break;
         case GraphKind::Input:
             paintInput(shown, painter, box);

@@ -57,13 +57,14 @@ private:
     };
 
     Face faceOf(const Channel& channel, GuiSize box) const;
-    QRegion changedPart(const Channel& channel, const Face& to);
-    QRegion deadZoneChange(const Channel& from, const Channel& to, GuiSize box);
+    QRegion changedPart(const Channel& channel, const Face& to, const QString& label);
+    QRegion deadZoneChange(const Channel& from, const Channel& to, const QString& label, GuiSize box);
     void paintAdjustment(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background);
 
     GraphKind kind_;
     std::optional<Channel> kept_;
     Face keptFace_;
+    QString keptLabel_;  // the dead-zone text of the kept channel
     DeadZoneText text_;
     QImage layer_;
     LayerKey layerKey_;

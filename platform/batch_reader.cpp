@@ -18,7 +18,9 @@ BatchReader::~BatchReader() {
 size_t BatchReader::read(size_t most, const Take& take, bool& ended) {
     ended = false;
     size_t taken = handOut(most, take, ended);
-    bool mayHaveMore = true;
+    // Records left over belong to the last call's batch, which took everything waiting then;
+    // only where its chain ran out may more wait.
+    bool mayHaveMore = taken == 0 || !chainQueued_;
     while (mayHaveMore && !ended && taken < most && ensureRing() && collect()) {
         // A chain that ran out while records kept coming leaves more waiting; a fresh chain
         // takes them with one more system call.

@@ -18,7 +18,8 @@ struct io_uring_params;
 // refuses this; the caller then reads one record per call.
 class BatchReader {
 public:
-    static constexpr size_t kChainLength = 32;
+    // As many as hidraw keeps for a reader, so one chain can take all it holds.
+    static constexpr size_t kChainLength = 64;
     static constexpr size_t kRecordSize = 66;  // one byte more than a frame: an over-long one is seen
     // Sets up a ring as io_uring_queue_init_params does; tests put in one the kernel refuses.
     using RingSetup = int (*)(unsigned entries, io_uring* ring, io_uring_params* params);
@@ -34,8 +35,9 @@ public:
     bool available() const { return !refused_; }
 
     // Hands the records that came in since the last call to `take`, in order, at most `most`;
-    // how many. `ended` once a read found the descriptor ended or failing, after the records
-    // before it. The ring belongs to the thread that calls this first: only it may call again.
+    // how many. Records left over from the last call come first, without a system call. `ended` once a read
+    // found the descriptor ended or failing, after the records before it. The ring belongs to the thread that
+    // calls this first: only it may call again.
     size_t read(size_t most, const Take& take, bool& ended);
 
     // What the reader did so far: system calls into the ring, and records they brought.

@@ -160,18 +160,24 @@ protected:
 // the kernel runs every deferred read in it, not just the first few.
 TEST_F(BatchReaderCallsTest, ABatchTakesOneSystemCallPerChain) {
     bool ended = false;
-    ASSERT_EQ(reader->read(64, ignore, ended), 0u);
+    ASSERT_EQ(reader->read(100, ignore, ended), 0u);
     ASSERT_TRUE(reader->available()) << "io_uring with deferred work is refused on this kernel";
     ASSERT_EQ(reader->systemCalls(), 1u);
 
     send(25);  // into reads waiting in the kernel
-    EXPECT_EQ(reader->read(64, ignore, ended), 25u);
+    EXPECT_EQ(reader->read(100, ignore, ended), 25u);
     EXPECT_EQ(reader->systemCalls(), 2u);
 
-    send(30);  // 7 reads left in the chain: it runs out, and one fresh chain takes the rest
-    EXPECT_EQ(reader->read(64, ignore, ended), 30u);
+    // More than the chain has left: it runs out, and one fresh chain takes the rest.
+    send(BatchReader::kChainLength);
+    EXPECT_EQ(reader->read(100, ignore, ended), BatchReader::kChainLength);
     EXPECT_EQ(reader->systemCalls(), 4u) << "one call for the rest of the old chain, one for the new";
-    EXPECT_EQ(reader->recordsRead(), 55u);
+
+    send(10);  // to a caller with room for fewer: the rest is kept for its next call
+    EXPECT_EQ(reader->read(4, ignore, ended), 4u);
+    EXPECT_EQ(reader->read(100, ignore, ended), 6u);
+    EXPECT_EQ(reader->systemCalls(), 5u) << "what was kept back came without a system call";
+    EXPECT_EQ(reader->recordsRead(), 35u + BatchReader::kChainLength);
 }
 
 TEST_F(BatchReaderCallsTest, ABlockingDescriptorIsReadOneRecordPerCall) {

@@ -46,27 +46,38 @@ struct Pass {
     bool ended = false;
     uint64_t beats = 0, plainReads = 0, ringCalls = 0;
     double seconds = 0;
+    std::chrono::steady_clock::duration longestPause{};  // between two batches that emptied the node
 };
 
-class HidrawBatches : public ::testing::Test {
+// hidraw keeps 64 reports for a reader and drops the newest beyond: a reader the emulated guest
+// held up longer than this at up to 1000 reports/s may lose reports in the kernel, which no
+// reader can help.
+constexpr auto kKernelKeeps = 60ms;
+
+// Run with the batched reads and with io_uring refused (one read per report).
+class HidrawBatches : public ::testing::TestWithParam<bool> {
 protected:
     // A unit on uhid whose reports carry the bridge's count, and its hidraw node opened before it
-    // streams, so the reader sees every report from the first.
-    std::unique_ptr<FdHidHandle> plugAndOpen(bool ringRefused) {
+    // streams at 1000 reports/s, so the reader sees every report from the first.
+    void SetUp() override {
         simulated = std::make_shared<SimulatedUnit>("Korvix", 0);
         unit = std::make_unique<UhidUnit>(simulated);
         unit->numberReports();
-        EXPECT_TRUE(waitUntil([&] { return !unit->hidrawNode().empty(); }, 10s)) << "no hidraw node appeared";
+        ASSERT_TRUE(waitUntil([&] { return !unit->hidrawNode().empty(); }, 10s)) << "no hidraw node appeared";
         const std::string node = unit->hidrawNode();
-        if (ringRefused) {
+        if (ringRefused()) {
             UniqueFd fd(::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-            EXPECT_TRUE(fd.valid()) << node;
-            return std::make_unique<FdHidHandle>(std::move(fd), false, refuseRing);
+            ASSERT_TRUE(fd.valid()) << node;
+            handle = std::make_unique<FdHidHandle>(std::move(fd), false, refuseRing);
+        } else {
+            HidOpenResult opened = backend.open(node);
+            ASSERT_TRUE(opened.handle) << node << ": " << opened.error;
+            handle.reset(dynamic_cast<FdHidHandle*>(opened.handle.release()));
         }
-        HidOpenResult opened = backend.open(node);
-        EXPECT_TRUE(opened.handle) << node << ": " << opened.error;
-        return std::unique_ptr<FdHidHandle>(dynamic_cast<FdHidHandle*>(opened.handle.release()));
+        simulated->setValuesPerSecond(1000);
     }
+
+    bool ringRefused() const { return GetParam(); }
 
     // Reads as a unit's I/O thread does while the window shows the readings: on a 20 ms beat,
     // everything waiting, a batch at a time, until `done` says so.
@@ -77,6 +88,7 @@ protected:
         const uint64_t plainBefore = reads.now();
         const uint64_t ringBefore = handle.batchReader().systemCalls();
         std::array<HidFrame, 32> frames;  // as many as a unit's I/O thread asks for
+        auto lastEmptied = start;
         while (!pass.ended && !done() && std::chrono::steady_clock::now() - start < bound) {
             std::this_thread::sleep_for(20ms);
             ++pass.beats;
@@ -89,22 +101,37 @@ protected:
                                            static_cast<uint32_t>(number[3]) << 24);
                 }
             } while (taken == frames.size() && !pass.ended);
+            const auto now = std::chrono::steady_clock::now();
+            pass.longestPause = std::max(pass.longestPause, now - lastEmptied);
+            lastEmptied = now;
         }
         pass.plainReads += reads.now() - plainBefore - 1;
         pass.ringCalls += handle.batchReader().systemCalls() - ringBefore;
         pass.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
-    // Every report the bridge gave the kernel was read, once and in order.
+    // Every report the bridge gave the kernel was read, once and in order; only a reader held up
+    // past what the kernel keeps may miss some, and never reads one twice or out of order.
     static ::testing::AssertionResult allInOrder(const Pass& pass, uint64_t sent) {
-        for (size_t i = 0; i < pass.numbers.size(); ++i) {
-            if (pass.numbers[i] != i) {
-                return ::testing::AssertionFailure()
-                       << "report " << i << " read as number " << pass.numbers[i] << " of " << sent;
+        int64_t previous = -1;
+        uint64_t missing = 0;
+        for (const uint32_t number : pass.numbers) {
+            if (number <= previous) {
+                return ::testing::AssertionFailure() << "report " << number << " read after " << previous;
             }
+            missing += number - previous - 1;
+            previous = number;
         }
-        if (pass.numbers.size() != sent) {
-            return ::testing::AssertionFailure() << pass.numbers.size() << " of " << sent << " reports read";
+        missing += sent - static_cast<uint64_t>(previous + 1);
+        const auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(pass.longestPause).count();
+        if (missing > 0 && pass.longestPause < kKernelKeeps) {
+            return ::testing::AssertionFailure()
+                   << missing << " of " << sent << " reports never read, though "
+                   << "the reader was never held up more than " << pause << " ms";
+        }
+        if (missing > 0) {
+            std::printf("note: the guest held the reader up for %lld ms; the kernel dropped %llu reports\n",
+                        static_cast<long long>(pause), static_cast<unsigned long long>(missing));
         }
         return ::testing::AssertionSuccess();
     }
@@ -114,77 +141,69 @@ protected:
     HidrawBackend backend;
     std::shared_ptr<SimulatedUnit> simulated;
     std::unique_ptr<UhidUnit> unit;
+    std::unique_ptr<FdHidHandle> handle;  // closed before the unit is pulled out
+    Pass pass;
 };
 
-TEST_F(HidrawBatches, EveryReportReadInOrderWithManyReportsPerSystemCall) {
-    for (const bool refused : {false, true}) {
-        SCOPED_TRACE(refused ? "io_uring refused: one read per report" : "batched");
-        auto handle = plugAndOpen(refused);
-        ASSERT_TRUE(handle);
-        Pass pass;
-        simulated->setValuesPerSecond(1000);
-        readOnBeat(*handle, pass, never, 5s);
-        const Pass streaming = pass;  // the figures are of the stream alone
-        simulated->setValuesPerSecond(0);
-        // Until the bridge has given the kernel its last report and every one was read.
-        uint64_t lastSent = UINT64_MAX;
-        auto steadySince = std::chrono::steady_clock::now();
-        const auto drained = [&] {
-            const uint64_t sentNow = unit->reportsSent();
-            if (sentNow != lastSent) {
-                lastSent = sentNow;
-                steadySince = std::chrono::steady_clock::now();
-            }
-            return pass.numbers.size() >= sentNow && std::chrono::steady_clock::now() - steadySince > 200ms;
-        };
-        readOnBeat(*handle, pass, drained, 3s);
-        const uint64_t sent = unit->reportsSent();
-        EXPECT_FALSE(pass.ended);
-        EXPECT_GE(sent, 1000u) << "the unit streamed too little to show anything";
-        EXPECT_TRUE(allInOrder(pass, sent));
-
-        const double reports = static_cast<double>(streaming.numbers.size());
-        const double perSecond = 1.0 / streaming.seconds;
-        std::printf(
-            "figure: hidraw, %s: %.0f reports/s read, %.0f system calls/s reading them (%.0f beats, %.0f "
-            "reads, %.0f io_uring_enter), %.1f reports per io_uring_enter; %zu of %llu reports in order\n",
-            refused ? "one read per report" : "batched", reports * perSecond,
-            static_cast<double>(streaming.beats + streaming.plainReads + streaming.ringCalls) * perSecond,
-            static_cast<double>(streaming.beats) * perSecond,
-            static_cast<double>(streaming.plainReads) * perSecond,
-            static_cast<double>(streaming.ringCalls) * perSecond,
-            streaming.ringCalls ? reports / static_cast<double>(streaming.ringCalls) : 0.0,
-            pass.numbers.size(), static_cast<unsigned long long>(sent));
-        if (refused) {
-            EXPECT_FALSE(handle->batchReader().available());
-            EXPECT_GE(streaming.plainReads, streaming.numbers.size()) << "one read per report";
-        } else {
-            EXPECT_TRUE(handle->batchReader().available()) << "the kernel refused the batched reads";
-            EXPECT_EQ(pass.plainReads, 0u) << "no report was read on its own";
-            EXPECT_GE(reports, 5.0 * static_cast<double>(streaming.ringCalls))
-                << "fewer than 5 reports per system call";
+TEST_P(HidrawBatches, EveryReportReadInOrderWithManyReportsPerSystemCall) {
+    readOnBeat(*handle, pass, never, 5s);
+    const Pass streaming = pass;  // the figures are of the stream alone
+    simulated->setValuesPerSecond(0);
+    // Until the bridge has given the kernel its last report and every one was read.
+    uint64_t lastSent = UINT64_MAX;
+    auto steadySince = std::chrono::steady_clock::now();
+    const auto drained = [&] {
+        const uint64_t sentNow = unit->reportsSent();
+        if (sentNow != lastSent) {
+            lastSent = sentNow;
+            steadySince = std::chrono::steady_clock::now();
         }
-        handle.reset();
-        unit.reset();
+        return pass.numbers.size() >= sentNow && std::chrono::steady_clock::now() - steadySince > 200ms;
+    };
+    readOnBeat(*handle, pass, drained, 3s);
+    const uint64_t sent = unit->reportsSent();
+    EXPECT_FALSE(pass.ended);
+    EXPECT_GE(sent, 1000u) << "the unit streamed too little to show anything";
+    EXPECT_TRUE(allInOrder(pass, sent));
+
+    const double reports = static_cast<double>(streaming.numbers.size());
+    const double perSecond = 1.0 / streaming.seconds;
+    std::printf(
+        "figure: hidraw, %s: %.0f reports/s read, %.0f system calls/s reading them (%.0f beats, %.0f "
+        "reads, %.0f io_uring_enter), %.1f reports per io_uring_enter; %zu of %llu reports read, longest "
+        "pause %lld ms\n",
+        ringRefused() ? "one read per report" : "batched", reports * perSecond,
+        static_cast<double>(streaming.beats + streaming.plainReads + streaming.ringCalls) * perSecond,
+        static_cast<double>(streaming.beats) * perSecond,
+        static_cast<double>(streaming.plainReads) * perSecond,
+        static_cast<double>(streaming.ringCalls) * perSecond,
+        streaming.ringCalls ? reports / static_cast<double>(streaming.ringCalls) : 0.0, pass.numbers.size(),
+        static_cast<unsigned long long>(sent),
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(pass.longestPause).count()));
+    if (ringRefused()) {
+        EXPECT_FALSE(handle->batchReader().available());
+        EXPECT_GE(streaming.plainReads, streaming.numbers.size()) << "one read per report";
+    } else {
+        EXPECT_TRUE(handle->batchReader().available()) << "the kernel refused the batched reads";
+        EXPECT_EQ(pass.plainReads, 0u) << "no report was read on its own";
+        EXPECT_GE(reports, 5.0 * static_cast<double>(streaming.ringCalls))
+            << "fewer than 5 reports per system call";
     }
 }
 
-TEST_F(HidrawBatches, PulledOutMidStreamTheStreamEndsAfterEveryReportSent) {
-    for (const bool refused : {false, true}) {
-        SCOPED_TRACE(refused ? "io_uring refused: one read per report" : "batched");
-        auto handle = plugAndOpen(refused);
-        ASSERT_TRUE(handle);
-        Pass pass;
-        simulated->setValuesPerSecond(1000);
-        const auto streamedAWhile = [&] { return pass.numbers.size() >= 300; };
-        readOnBeat(*handle, pass, streamedAWhile, 10s);
-        unit->unplug();
-        readOnBeat(*handle, pass, never, 5s);
-        EXPECT_TRUE(pass.ended) << "reading went on after the unit was pulled out";
-        EXPECT_TRUE(allInOrder(pass, unit->reportsSent()));
-        handle.reset();
-        unit.reset();
-    }
+TEST_P(HidrawBatches, PulledOutMidStreamTheStreamEndsAfterEveryReportSent) {
+    const auto streamedAWhile = [&] { return pass.numbers.size() >= 300; };
+    readOnBeat(*handle, pass, streamedAWhile, 10s);
+    unit->unplug();
+    readOnBeat(*handle, pass, never, 5s);
+    EXPECT_TRUE(pass.ended) << "reading went on after the unit was pulled out";
+    EXPECT_TRUE(allInOrder(pass, unit->reportsSent()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Reads, HidrawBatches, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OneReadPerReport" : "Batched";
+                         });
 
 }  // namespace

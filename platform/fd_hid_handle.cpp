@@ -14,8 +14,8 @@ HidFrame frameFromRead(std::span<const uint8_t> bytes, bool numberedReports) {
     return frame;
 }
 
-FdHidHandle::FdHidHandle(UniqueFd fd, bool numberedReports)
-    : fd_(std::move(fd)), numberedReports_(numberedReports), batchReader_(fd_.get()) {
+FdHidHandle::FdHidHandle(UniqueFd fd, bool numberedReports, BatchReader::RingSetup ringSetup)
+    : fd_(std::move(fd)), numberedReports_(numberedReports), batchReader_(fd_.get(), ringSetup) {
     struct stat st {};
     isSocket_ = ::fstat(fd_.get(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
@@ -27,6 +27,23 @@ ssize_t FdHidHandle::writeOnce(std::span<const uint8_t> frame) {
 }
 
 HidReadStatus FdHidHandle::readFrame(HidFrame& frame) {
+    // While reads of the batch reader are queued, a plain read would take a report before them.
+    if (batchReader_.available()) {
+        bool failed = false;
+        if (readFrames(std::span(&frame, 1), failed) == 1) {
+            return HidReadStatus::Frame;
+        }
+        if (failed) {
+            return HidReadStatus::Failed;
+        }
+        if (batchReader_.available()) {
+            return HidReadStatus::WouldBlock;
+        }
+    }
+    return readOnce(frame);
+}
+
+HidReadStatus FdHidHandle::readOnce(HidFrame& frame) {
     // One byte more than a frame, so an over-long report is seen and cut rather than split.
     std::array<uint8_t, kHidFrameSize + 1> buffer{};
     for (;;) {
@@ -46,17 +63,13 @@ HidReadStatus FdHidHandle::readFrame(HidFrame& frame) {
 }
 
 size_t FdHidHandle::readFrames(std::span<HidFrame> frames, bool& failed) {
-    if (!batchReader_.available() || frames.size() < BatchReader::kMaxReads) {
-        return HidHandle::readFrames(frames, failed);
-    }
-    std::array<BatchReader::Record, BatchReader::kMaxReads> records;
-    std::array<size_t, BatchReader::kMaxReads> lengths{};
-    const size_t taken = batchReader_.read(records, lengths, failed);
-    if (!batchReader_.available()) {
-        return HidHandle::readFrames(frames, failed);
-    }
-    for (size_t i = 0; i < taken; ++i) {
-        frames[i] = frameFromRead(std::span(records[i].data(), lengths[i]), numberedReports_);
+    auto next = frames.begin();
+    size_t taken = batchReader_.read(
+        frames.size(),
+        [&](std::span<const uint8_t> record) { *next++ = frameFromRead(record, numberedReports_); }, failed);
+    // Where the kernel refused the batches, or just turned them down, one read per report.
+    if (!failed && taken < frames.size() && !batchReader_.available()) {
+        taken += HidHandle::readFrames(frames.subspan(taken), failed);
     }
     return taken;
 }

@@ -13,14 +13,17 @@ HidFrame frameFromRead(std::span<const uint8_t> bytes, bool numberedReports);
 // writes carry the report id first, reads carry it only for numbered reports.
 class FdHidHandle : public HidHandle {
 public:
-    FdHidHandle(UniqueFd fd, bool numberedReports);
+    FdHidHandle(UniqueFd fd, bool numberedReports, BatchReader::RingSetup ringSetup = nullptr);
 
     int pollDescriptor() const override { return fd_.get(); }
     HidReadStatus readFrame(HidFrame& frame) override;
     size_t readFrames(std::span<HidFrame> frames, bool& failed) override;
     bool writeFrame(std::span<const uint8_t> frame, std::chrono::milliseconds timeout) override;
 
+    const BatchReader& batchReader() const { return batchReader_; }
+
 private:
+    HidReadStatus readOnce(HidFrame& frame);
     ssize_t writeOnce(std::span<const uint8_t> frame);
 
     UniqueFd fd_;

@@ -173,6 +173,13 @@ bool UhidUnit::forwardToHost() {
         return n < 0 && (errno == EINTR || errno == EAGAIN);
     }
     event.u.input2.size = static_cast<uint16_t>(n);
+    if (numbered_) {
+        const uint64_t number = reportsSent_;
+        for (size_t i = 0; i < 4; ++i) {
+            event.u.input2.data[kNumberOffset + i] = static_cast<uint8_t>(number >> (8 * i));
+        }
+        event.u.input2.size = std::max<uint16_t>(event.u.input2.size, kNumberOffset + 4);
+    }
     if (!writeEvent(uhid_.get(), event)) {
         return false;
     }

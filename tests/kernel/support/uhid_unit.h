@@ -32,6 +32,11 @@ public:
     uint64_t reportsSent() const { return reportsSent_; }
     uint64_t valuesSent() const { return valuesSent_; }
 
+    // From now on every report given to the kernel carries, in its last four bytes (little
+    // endian), how many reports were given before it: a reader sees gaps and reordering.
+    void numberReports() { numbered_ = true; }
+    static constexpr size_t kNumberOffset = 60;  // in the 64-byte report
+
     SimulatedUnit& unit() { return *unit_; }
 
     // The unit's own: one vendor-defined collection, 64 bytes in and 64 out, no report ids.
@@ -48,5 +53,6 @@ private:
     UniqueFd wire_;  // the bridge's end of the unit's wire
     UniqueFd stop_;
     std::atomic<uint64_t> framesReceived_{0}, reportsSent_{0}, valuesSent_{0};
+    std::atomic<bool> numbered_{false};
     std::thread thread_;
 };

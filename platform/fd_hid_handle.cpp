@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +29,7 @@ ssize_t FdHidHandle::writeOnce(std::span<const uint8_t> frame) {
 
 HidReadStatus FdHidHandle::readFrame(HidFrame& frame) {
     // While reads of the batch reader are queued, a plain read would take a report before them.
-    if (batchReader_.available()) {
+    if (!isSocket_ && batchReader_.available()) {
         bool failed = false;
         if (readFrames(std::span(&frame, 1), failed) == 1) {
             return HidReadStatus::Frame;
@@ -63,6 +64,9 @@ HidReadStatus FdHidHandle::readOnce(HidFrame& frame) {
 }
 
 size_t FdHidHandle::readFrames(std::span<HidFrame> frames, bool& failed) {
+    if (isSocket_) {
+        return receiveFrames(frames, failed);
+    }
     auto next = frames.begin();
     size_t taken = batchReader_.read(
         frames.size(),
@@ -72,6 +76,38 @@ size_t FdHidHandle::readFrames(std::span<HidFrame> frames, bool& failed) {
         taken += HidHandle::readFrames(frames.subspan(taken), failed);
     }
     return taken;
+}
+
+size_t FdHidHandle::receiveFrames(std::span<HidFrame> frames, bool& failed) {
+    // A socket hands over many records, each whole, in one call: cheaper than a ring of reads.
+    failed = false;
+    constexpr size_t kMostPerCall = 64;
+    std::array<std::array<uint8_t, kHidFrameSize + 1>, kMostPerCall> records;
+    std::array<iovec, kMostPerCall> vectors;
+    std::array<mmsghdr, kMostPerCall> messages{};
+    const size_t most = std::min(frames.size(), kMostPerCall);
+    for (size_t i = 0; i < most; ++i) {
+        vectors[i] = {records[i].data(), records[i].size()};
+        messages[i].msg_hdr.msg_iov = &vectors[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    int received = 0;
+    do {
+        received = ::recvmmsg(fd_.get(), messages.data(), static_cast<unsigned>(most), MSG_DONTWAIT, nullptr);
+    } while (received < 0 && errno == EINTR);
+    if (received < 0) {
+        failed = errno != EAGAIN && errno != EWOULDBLOCK;
+        return 0;
+    }
+    for (int i = 0; i < received; ++i) {
+        if (messages[i].msg_len == 0) {
+            failed = true;  // the end of the stream: the device is gone
+            return static_cast<size_t>(i);
+        }
+        frames[i] = frameFromRead(std::span(records[i].data(), messages[i].msg_len), numberedReports_);
+    }
+    failed = received == 0 && most > 0;  // nothing and no error: the end of the stream
+    return static_cast<size_t>(received);
 }
 
 bool FdHidHandle::writeFrame(std::span<const uint8_t> frame, std::chrono::milliseconds timeout) {

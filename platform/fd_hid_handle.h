@@ -10,7 +10,9 @@
 HidFrame frameFromRead(std::span<const uint8_t> bytes, bool numberedReports);
 
 // A HID interface reached through a non-blocking descriptor that speaks hidraw's framing:
-// writes carry the report id first, reads carry it only for numbered reports.
+// writes carry the report id first, reads carry it only for numbered reports. Many reports are
+// read per system call: from a socket (the simulated unit) with recvmmsg, from anything else (a
+// hidraw node) with the batch reader.
 class FdHidHandle : public HidHandle {
 public:
     FdHidHandle(UniqueFd fd, bool numberedReports, BatchReader::RingSetup ringSetup = nullptr);
@@ -24,6 +26,7 @@ public:
 
 private:
     HidReadStatus readOnce(HidFrame& frame);
+    size_t receiveFrames(std::span<HidFrame> frames, bool& failed);
     ssize_t writeOnce(std::span<const uint8_t> frame);
 
     UniqueFd fd_;

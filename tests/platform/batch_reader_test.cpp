@@ -209,20 +209,33 @@ TEST_F(BatchReaderCallsTest, DroppedOnAnotherThreadWhileReadsWait) {
     owner.join();
 }
 
-// The handle turns records into frames whichever way it reads, and single reads go through the
-// same queue as batches, so mixing the two keeps the order.
+// The handle turns records into frames whichever way it reads: a socket many at a time through
+// recvmmsg, anything else (hidraw; here a pipe that keeps records apart) through the batch reader
+// or, where the kernel refuses that, one read per record. Single reads go through the same queue
+// as batches, so mixing the two keeps the order.
 TEST(FdHidHandleBatches, SingleReadsAndBatchesShareOneOrder) {
-    for (const bool refused : {false, true}) {
-        SCOPED_TRACE(refused ? "io_uring refused" : "batched");
+    struct Case {
+        const char* name;
+        bool socket;
+        bool refused;
+    };
+    for (const Case& c : {Case{"socket", true, false}, Case{"pipe, batched", false, false},
+                          Case{"pipe, io_uring refused", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const bool refused = c.refused;
         int ends[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, ends), 0);
+        if (c.socket) {
+            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, ends), 0);
+        } else {
+            ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_DIRECT), 0);  // the handle reads the first end
+        }
         FdHidHandle handle{UniqueFd(ends[0]), false, refused ? refuseRing : nullptr};
         UniqueFd device(ends[1]);
         std::vector<HidFrame> frames(4);
         bool failed = false;
         EXPECT_EQ(handle.readFrames(frames, failed), 0u);
         for (uint8_t i = 0; i < 10; ++i) {
-            ASSERT_EQ(::send(device.get(), &i, 1, 0), 1);
+            ASSERT_EQ(::write(device.get(), &i, 1), 1);
         }
         std::vector<int> order;
         HidFrame frame{};
@@ -236,7 +249,9 @@ TEST(FdHidHandleBatches, SingleReadsAndBatchesShareOneOrder) {
             order.push_back(frame[1]);
         }
         EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-        EXPECT_EQ(handle.batchReader().available(), !refused);
+        if (!c.socket) {
+            EXPECT_EQ(handle.batchReader().available(), !refused);
+        }
         device.reset();
         EXPECT_EQ(handle.readFrame(frame), HidReadStatus::Failed);
     }

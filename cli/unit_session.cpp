@@ -19,8 +19,6 @@ UnitSession::UnitSession(HidBackend& backend, MessageSink& messages)
     : backend_(backend), pump_(backend, *this, messages) {
     Global::reset();
     HidDevice::clearStopSignal();
-    // Nothing shows the readings: the I/O threads may gather them longer between reads.
-    HidDevice::setReadingsWatched(false);
     serviceNotifier_ =
         std::make_unique<QSocketNotifier>(HidDevice::serviceDescriptor(), QSocketNotifier::Read);
     QObject::connect(serviceNotifier_.get(), &QSocketNotifier::activated, [this] { pumpOnce(); });
@@ -36,7 +34,6 @@ UnitSession::UnitSession(HidBackend& backend, MessageSink& messages)
 UnitSession::~UnitSession() {
     closeUnits();
     backend_.removeObserver(&pump_);
-    HidDevice::setReadingsWatched(true);
 }
 
 HidDevice::List UnitSession::openUnits() {

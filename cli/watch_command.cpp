@@ -43,7 +43,6 @@ int watchCommand(CommandEnvironment& environment) {
         return exitCode;
     }
     DirectUnitLink& link = environment.directLink();
-    HidDevice::setReadingsWatched(true);
     UnitSession& session = link.session();
     bool stopped = false;
     SignalPipe signalPipe([&](int, bool) {

@@ -8,12 +8,6 @@
 #include "wait.h"
 
 std::atomic<bool> HidDevice::allThreadsStop{false};
-std::atomic<bool> HidDevice::readingsWatched{true};
-
-void HidDevice::setReadingsWatched(bool watched) {
-    readingsWatched = watched;
-}
-
 ManualResetEvent& HidDevice::stopEvent() {
     static ManualResetEvent event;
     return event;
@@ -149,9 +143,8 @@ HidDevice::ReadResult HidDevice::readAvailableReports() {
 std::chrono::milliseconds HidDevice::untilNextBeat() {
     // On a beat shared by every unit, so that their batches come in together and one pump pass
     // serves them all.
-    const auto pause = readingsWatched ? kBatchPause : kUnwatchedBatchPause;
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    const auto next = (now / pause + 1) * pause;
+    const auto next = (now / kBatchPause + 1) * kBatchPause;
     return std::chrono::ceil<std::chrono::milliseconds>(next - now);
 }
 

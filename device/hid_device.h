@@ -83,18 +83,14 @@ public:
 
     static constexpr std::chrono::milliseconds kWaitTimeout{4000};
     static constexpr std::chrono::milliseconds kWriteTimeout{1000};
-    // The beat on which every unit's stream is read while the window shows the readings: one
-    // batch per unit, one pump pass and one repaint per beat, below any display's frame rate. The
-    // kernel keeps 64 reports for a hidraw reader, 64 ms at 1000 reports per second, so a thread
-    // a beat late still loses none.
-    static constexpr std::chrono::milliseconds kBatchPause{20};
-    // While nothing shows the readings: fewer wake-ups, still 39 ms inside what the kernel keeps.
-    static constexpr std::chrono::milliseconds kUnwatchedBatchPause{25};
+    // The beat on which every unit's stream is read: one batch per unit, and while the window
+    // shows the readings one pump pass and one repaint per beat, 40 a second, below any display's
+    // frame rate. The kernel keeps 64 reports for a hidraw reader, 64 ms at 1000 reports per
+    // second, so a reader 39 ms late still loses none.
+    static constexpr std::chrono::milliseconds kBatchPause{25};
     // How long after a frame went out the answer is read the moment it comes: a firmware block
     // request, which the unit sends only once the previous block arrived.
     static constexpr std::chrono::milliseconds kAnswerWindow{10};
-    // Chooses between the two beats for every unit; safe from any thread.
-    static void setReadingsWatched(bool watched);
     // Until the next beat, on the steady clock shared by every unit's thread and the window.
     static std::chrono::milliseconds untilNextBeat();
     static constexpr std::chrono::milliseconds kLoopPause{1};
@@ -112,7 +108,6 @@ private:
     ReadResult readAvailableReports();
     int pollDescriptor() const { return handle_->pollDescriptor(); }
     std::chrono::steady_clock::time_point lastSend() const { return lastSend_; }
-    static std::atomic<bool> readingsWatched;
     static ManualResetEvent& stopEvent();
     static ManualResetEvent& serviceEvent();
 

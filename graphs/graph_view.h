@@ -21,6 +21,7 @@ enum class GraphKind { DeadZone, Input, Output, Adjustment };
 class GraphView {
 public:
     explicit GraphView(GraphKind kind) : kind_(kind) {}
+    GraphKind kind() const { return kind_; }
 
     // True when a paint of the channel now would show something else than the kept one does.
     bool changes(const Channel& channel, GuiSize box) const;

@@ -240,9 +240,12 @@ void MainForm::connectGraphPainters() {
             PictureBox* box = p.graphs[g];
             GraphView* view = &p.graphViews[g];
             box->setOpaque(true);
-            box->setPaintCallback([this, box, view](QPainter& painter, QSize outer) {
-                if (const Channel* channel = channelForTag(tagOf(box))) {
-                    view->paintKept(*channel, painter, GuiSize{outer.width(), outer.height()},
+            // Only the curve plot draws an image, which a clip of many rectangles would make
+            // costly; the others paint all their changed parts in one go.
+            box->setPartsPaintedTogether(view->kind() != GraphKind::Adjustment);
+            box->setPaintCallback([box, view, pedal = p.pedal](QPainter& painter, QSize outer) {
+                if (const auto& dev = Global::currentDevice) {
+                    view->paintKept(dev->channel(pedal), painter, GuiSize{outer.width(), outer.height()},
                                     box->palette().color(box->backgroundRole()));
                 }
             });
@@ -543,7 +546,6 @@ void MainForm::onServiceRequested() {
     // Nothing of the readings shows while the window is minimised or hidden, so the reports are
     // left to gather and served a few times a second, unless a firmware transfer waits on them.
     const bool watched = !isMinimized() && isVisible();
-    HidDevice::setReadingsWatched(watched);
     if (!watched && !firmwareTransfer_.showingProgress()) {
         serviceNotifier_->setEnabled(false);
         pumpTimer_.start(kBackgroundPassInterval);
@@ -563,7 +565,6 @@ void MainForm::pumpOnce() {
     // and repaints right after; unseen, it wakes only a few times a second. A firmware transfer
     // keeps its pace.
     const bool watched = !isMinimized() && isVisible();
-    HidDevice::setReadingsWatched(watched);
     if (served && !firmwareTransfer_.showingProgress()) {
         pumpTimer_.start(watched ? HidDevice::untilNextBeat() + kBeatGrace : kBackgroundPassInterval);
     } else {

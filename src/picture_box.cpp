@@ -49,8 +49,14 @@ void PictureBox::paintEvent(QPaintEvent* event) {
         paintPart(painter, rect());
         return;
     }
-    // Each rectangle under a clip of its own: a clip of many rectangles makes the raster engine
-    // draw an image span by span, which costs more than drawing it once per rectangle.
+    // The paint is clipped to the region anyway, so one pass over its bounding rectangle changes
+    // only the region's pixels.
+    if (partsTogether_) {
+        const QRect whole = event->region().boundingRect();
+        painter.fillRect(whole & clientRect(), palette().brush(backgroundRole()));
+        paintPart(painter, whole);
+        return;
+    }
     for (const QRect& part : event->region()) {
         painter.fillRect(part & clientRect(), palette().brush(backgroundRole()));
         paintPart(painter, part);

@@ -25,6 +25,10 @@ public:
     // Paints every pixel of what it is asked to repaint itself, background and frame included,
     // so that nothing beneath it is painted first; for a graph that repaints small parts often.
     void setOpaque(bool opaque);
+    // An opaque box paints each rectangle of what it repaints under a clip of its own, since a
+    // clip of many rectangles makes the raster engine draw an image span by span. A callback that
+    // draws no image may paint them all in one go instead, which costs one pass instead of many.
+    void setPartsPaintedTogether(bool together) { partsTogether_ = together; }
 
     void setPaintCallback(PaintCallback callback);
     void setImage(const QImage& image);
@@ -43,6 +47,7 @@ private:
 
     bool bordered_ = false;
     bool opaque_ = false;
+    bool partsTogether_ = false;
     PaintCallback paintCallback_;
     QImage image_;
     QPixmap scaledImage_;  // image_ fitted to the client area, made again when the box resizes

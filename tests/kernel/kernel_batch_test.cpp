@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "fd_hid_handle.h"
+#include "hid_device.h"
 #include "hidraw_backend.h"
 #include "uhid_unit.h"
 #include "wait_until.h"
@@ -79,8 +80,8 @@ protected:
 
     bool ringRefused() const { return GetParam(); }
 
-    // Reads as a unit's I/O thread does while the window shows the readings: on a 20 ms beat,
-    // everything waiting, a batch at a time, until `done` says so.
+    // Reads as the units' reader does while a stream goes on: on the units' beat, everything
+    // waiting, a batch at a time, until `done` says so.
     static void readOnBeat(FdHidHandle& handle, Pass& pass, const std::function<bool()>& done,
                            std::chrono::milliseconds bound) {
         const auto start = std::chrono::steady_clock::now();
@@ -90,7 +91,7 @@ protected:
         std::array<HidFrame, 32> frames;  // as many as a unit's I/O thread asks for
         auto lastEmptied = start;
         while (!pass.ended && !done() && std::chrono::steady_clock::now() - start < bound) {
-            std::this_thread::sleep_for(20ms);
+            std::this_thread::sleep_for(HidDevice::kBatchPause);
             ++pass.beats;
             size_t taken = 0;
             do {

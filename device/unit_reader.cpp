@@ -9,20 +9,10 @@
 #include "hid_device.h"
 
 UnitReader& UnitReader::instance() {
-    static UnitReader reader;
-    return reader;
-}
-
-UnitReader::~UnitReader() {
-    // Units still open at exit are simply no longer read.
-    {
-        const std::lock_guard lock(slotsMutex_);
-        slots_.clear();
-    }
-    wake_.set();
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    // Never destroyed: a unit's thread may still take itself out while statics are destroyed at
+    // exit. With no unit left its thread has ended, and nothing remains to tear down.
+    static UnitReader* const reader = new UnitReader;
+    return *reader;
 }
 
 void UnitReader::add(HidDevice& unit) {

@@ -18,8 +18,6 @@ class UnitReader {
 public:
     static UnitReader& instance();
 
-    ~UnitReader();
-
     void add(HidDevice& unit);
     // Once this returns, the unit is read no more: its handle may go.
     void remove(HidDevice& unit);

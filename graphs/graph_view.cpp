@@ -124,6 +124,10 @@ QRegion GraphView::deadZoneChange(const Channel& from, const Channel& to, const 
 
 QRegion GraphView::keep(const Channel& channel, GuiSize box) {
     const Face face = faceOf(channel, box);
+    if (kept_ && face == keptFace_) {
+        kept_ = channel;  // a resting pedal repeats its readings: nothing moves, not even the text
+        return {};
+    }
     // The text is made once per reading, not again for every part painted.
     QString label = kind_ == GraphKind::DeadZone ? deadZoneText(channel) : QString();
     const QRegion part = changedPart(channel, face, label);

@@ -91,7 +91,7 @@ public:
     // How long after a frame went out the answer is read the moment it comes: a firmware block
     // request, which the unit sends only once the previous block arrived.
     static constexpr std::chrono::milliseconds kAnswerWindow{10};
-    // Until the next beat, on the steady clock shared by every unit's thread and the window.
+    // Until the next beat, on the steady clock shared by the units' reader and the window.
     static std::chrono::milliseconds untilNextBeat();
     static constexpr std::chrono::milliseconds kLoopPause{1};
 

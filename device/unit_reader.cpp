@@ -52,10 +52,8 @@ bool UnitReader::readOnce() {
     using Clock = std::chrono::steady_clock;
     // What to wait on, taken under the lock; the wait itself holds nothing, so that units come
     // and go meanwhile.
-    std::vector<pollfd>& waitList = waitList_;
-    std::vector<const HidDevice*>& waitedUnits = waitedUnits_;
-    waitList.assign(1, {wake_.descriptor(), POLLIN, 0});
-    waitedUnits.clear();
+    waitList_.assign(1, {wake_.descriptor(), POLLIN, 0});
+    waitedUnits_.clear();
     bool anyPaused = false;
     {
         const std::lock_guard lock(slotsMutex_);
@@ -73,8 +71,8 @@ bool UnitReader::readOnce() {
             if (slot.streaming && now - slot.unit->lastSend() >= HidDevice::kAnswerWindow) {
                 anyPaused = true;
             } else {
-                waitList.push_back({slot.unit->pollDescriptor(), POLLIN, 0});
-                waitedUnits.push_back(slot.unit);
+                waitList_.push_back({slot.unit->pollDescriptor(), POLLIN, 0});
+                waitedUnits_.push_back(slot.unit);
             }
         }
     }
@@ -83,9 +81,9 @@ bool UnitReader::readOnce() {
     int ready = 0;
     do {
         ready =
-            ::poll(waitList.data(), waitList.size(), anyPaused ? static_cast<int>(untilBeat.count()) : -1);
+            ::poll(waitList_.data(), waitList_.size(), anyPaused ? static_cast<int>(untilBeat.count()) : -1);
     } while (ready < 0 && errno == EINTR);
-    if (waitList.front().revents != 0) {
+    if (waitList_.front().revents != 0) {
         wake_.reset();
     }
     const bool beatCame = anyPaused && Clock::now() >= beat;
@@ -97,10 +95,10 @@ bool UnitReader::readOnce() {
             if (slot.unit->hasError) {
                 continue;
             }
-            const auto waited = std::find(waitedUnits.begin(), waitedUnits.end(), slot.unit);
+            const auto waited = std::find(waitedUnits_.begin(), waitedUnits_.end(), slot.unit);
             bool due = false;
-            if (waited != waitedUnits.end()) {
-                due = waitList[1 + (waited - waitedUnits.begin())].revents != 0;
+            if (waited != waitedUnits_.end()) {
+                due = waitList_[1 + (waited - waitedUnits_.begin())].revents != 0;
                 readOutsidePause = readOutsidePause || due;
             } else {
                 // Paused until the beat, or added while the thread waited.

@@ -58,6 +58,7 @@ valid = firmware_file(100)
 write("firmware", "valid_2148", firmware(0, 23, 0, 5, valid))
 write("firmware", "old_build_jump_past_end", firmware(3, 18, 200, 3, valid))
 write("firmware", "jump_negative_cancel", firmware(7, 23, -1, 6, valid))
+write("firmware", "cancel_mid_transfer", firmware(5, 23, 0, 8, firmware_file(300)))
 write("firmware", "too_short", firmware(0, 23, 0, 1, valid[:1000]))
 write("firmware", "ends_in_header", firmware(1, 23, 0, 1, valid[:2055]))
 wrong_length = bytearray(firmware_file(952))
@@ -120,6 +121,9 @@ write("key_records", "all", b"".join(bytes([i, 3, 23]) + r for i, r in enumerate
       + bytes([7, 4, 4]) + struct.pack("<I", 100))
 write("key_records", "short_long_string", bytes([0, 3, 22]) + records[0][:22] + bytes([1, 3, 24]) + records[1] + b"\0"
       + bytes([2, 1, 23]) + records[2] + bytes([7, 4, 3, 1, 2, 3]))
+# The scale as a dword of five bytes, then of eight: neither is a dword.
+write("key_records", "scale_five_bytes", bytes([7, 4, 5]) + struct.pack("<IB", 100, 0))
+write("key_records", "scale_eight_bytes", bytes([7, 4, 8]) + struct.pack("<II", 150, 1))
 
 # ---- game controllers: key state at opening, then events of 8 bytes (type, code, value) ----
 EV_SYN, EV_KEY, EV_ABS, SYN_REPORT, SYN_DROPPED, BTN_SOUTH, BTN_TRIGGER = 0, 1, 3, 0, 3, 0x130, 0x120

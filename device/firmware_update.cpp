@@ -20,8 +20,7 @@ bool refuseFirmwareFile(MessageSink& messages, int errorCode) {
 
 }  // namespace
 
-bool announceFirmware(HidDevice& h, MessageSink& messages) {
-    std::vector<uint8_t>& file = h.firmwareData;
+bool announceFirmware(HidDevice& h, std::vector<uint8_t> file, MessageSink& messages) {
     if (file.size() < kFirmwareLeadingBlockSize) {
         return refuseFirmwareFile(messages, 5);
     }
@@ -53,6 +52,7 @@ bool announceFirmware(HidDevice& h, MessageSink& messages) {
         return false;
     }
     h.queueReport(encodeUpdateStart(static_cast<uint32_t>(file.size()), imageChecksum));
+    h.firmwareData = std::move(file);
     h.firmwareSendPosition = 0;
     return true;
 }
@@ -66,10 +66,6 @@ void FirmwareTransfer::sleepOnThisThread(std::chrono::milliseconds duration) {
 
 bool FirmwareTransfer::start(const std::shared_ptr<HidDevice>& unit, const std::string& path,
                              UpdateProgress& progress) {
-    // A new transfer replaces whatever an earlier, cancelled one left running.
-    state_ = State::Idle;
-    progress_ = nullptr;
-    unit_.reset();
     if (!unit) {
         return false;
     }
@@ -79,14 +75,17 @@ bool FirmwareTransfer::start(const std::shared_ptr<HidDevice>& unit, const std::
             messages_.showMessage(file.errorText);
             return false;
         }
-        unit->firmwareData = std::move(file.bytes);
-        if (!announceFirmware(*unit, messages_)) {
+        if (!announceFirmware(*unit, std::move(file.bytes), messages_)) {
             return false;
         }
     } catch (const std::exception& failure) {
         messages_.showMessage(failure.what());
         return false;
     }
+    // A new transfer replaces whatever an earlier, cancelled one left running.
+    state_ = State::Idle;
+    progress_ = nullptr;
+    unit_.reset();
     // The confirmation box let the pump run; a unit that failed meanwhile will never ask.
     if (unit->hasError) {
         messages_.showMessage(kFirmwareUnitLostText);

@@ -32,9 +32,10 @@ inline const std::string kFirmwareUnitLostText = "Firmware update failed: the de
 // 32-byte block per request (about 14 KiB/s) an image of that size would take 20 minutes.
 inline constexpr size_t kMaxFirmwareFileSize = 16 * 1024 * 1024;
 
-// Validates the firmware file in h.firmwareData, asks the user, and queues the start report; true when
-// the transfer was started. On success firmwareData holds the image to send, with its checksum field 0.
-bool announceFirmware(HidDevice& h, MessageSink& messages);
+// Validates a firmware file, asks the user, and queues the start report; true when the transfer
+// was started. Only then does h.firmwareData become the file's image (checksum field 0) and the
+// send position 0: a refused file leaves the image of the last good one as it was.
+bool announceFirmware(HidDevice& h, std::vector<uint8_t> file, MessageSink& messages);
 
 // What a transfer shows: the progress dialog.
 class UpdateProgress {
@@ -52,8 +53,9 @@ public:
 
     explicit FirmwareTransfer(MessageSink& messages, Wait wait = sleepOnThisThread);
 
-    // Reads the file into the unit's firmwareData, validates and announces it; true when the unit now
-    // asks for blocks and `progress` shows them. `progress` must stay alive until it is closed.
+    // Reads the file, validates and announces it; true when the unit now asks for blocks and
+    // `progress` shows them. `progress` must stay alive until it is closed. A file that is refused
+    // or not confirmed changes nothing: an earlier, cancelled transfer is still served.
     bool start(const std::shared_ptr<HidDevice>& unit, const std::string& path, UpdateProgress& progress);
 
     // A block request (code 32) from `dev`.

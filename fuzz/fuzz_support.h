@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,14 +49,55 @@ private:
     int fd_;
 };
 
-// One pedal unit whose wire takes every frame and never answers, so that the window-thread code
-// can be fed reports directly.
+// The frames a unit was written, in order, as its I/O thread writes them.
+class SentFrames {
+public:
+    void add(std::span<const uint8_t> frame) {
+        const std::lock_guard lock(mutex_);
+        frames_.emplace_back(frame.begin(), frame.end());
+        added_.notify_all();
+    }
+
+    // The frames written from the `from`th on, up to the first whose report code is `marker`,
+    // which the caller queued last; stops the run when it does not come within seconds.
+    std::vector<std::vector<uint8_t>> upToMarker(size_t from, uint8_t marker) {
+        std::unique_lock lock(mutex_);
+        const auto markerAt = [&] {
+            for (size_t i = from; i < frames_.size(); ++i) {
+                if (frames_[i].size() > 1 && frames_[i][1] == marker) {
+                    return i;
+                }
+            }
+            return frames_.size();
+        };
+        const bool arrived =
+            added_.wait_for(lock, std::chrono::seconds(10), [&] { return markerAt() < frames_.size(); });
+        expect(arrived, "the unit's I/O thread writes what was queued");
+        return {frames_.begin() + static_cast<std::ptrdiff_t>(from),
+                frames_.begin() + static_cast<std::ptrdiff_t>(markerAt())};
+    }
+
+    size_t size() {
+        const std::lock_guard lock(mutex_);
+        return frames_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable added_;
+    std::vector<std::vector<uint8_t>> frames_;
+};
+
+// One pedal unit whose wire takes every frame (into `sent`, when given) and never answers, so
+// that the window-thread code can be fed reports directly.
 class DiscardingBackend : public HidBackend {
 public:
+    explicit DiscardingBackend(SentFrames* sent = nullptr) : sent_(sent) {}
+
     std::vector<HidInterfaceInfo> enumerate() override {
         return {{"/fuzz/unit", kPedalVendorId, kPedalProductId, kPedalReportLength, kPedalReportLength}};
     }
-    HidOpenResult open(const std::string&) override { return {std::make_unique<Handle>(), 0}; }
+    HidOpenResult open(const std::string&) override { return {std::make_unique<Handle>(sent_), 0}; }
     int arrivalDescriptor() const override { return -1; }
 
 protected:
@@ -60,9 +105,18 @@ protected:
 
 private:
     struct Handle : HidHandle {
+        explicit Handle(SentFrames* sent) : sent_(sent) {}
         int pollDescriptor() const override { return never_.descriptor(); }
         HidReadStatus readFrame(HidFrame&) override { return HidReadStatus::WouldBlock; }
-        bool writeFrame(std::span<const uint8_t>, std::chrono::milliseconds) override { return true; }
+        bool writeFrame(std::span<const uint8_t> frame, std::chrono::milliseconds) override {
+            if (sent_) {
+                sent_->add(frame);
+            }
+            return true;
+        }
+        SentFrames* sent_;
         ManualResetEvent never_;
     };
+
+    SentFrames* sent_;
 };

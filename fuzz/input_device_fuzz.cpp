@@ -1,11 +1,40 @@
 // udev's properties of any input device plugged in, as the controller discovery reads them.
 // Input: the properties' text as it is; and, read from the same bytes, an event device whose
-// properties are written in udev's form among that text, which must be described as written.
+// properties (node, ids, joystick, the name in quotes or bare) are written in udev's form among
+// that text, which must be described as written.
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
 #include "fuzz_input.h"
 #include "input_device_properties.h"
+
+namespace {
+
+// Text for one property line: a line break would end it.
+std::string bytesOf(InputReader& input, size_t length) {
+    length = std::min(length, input.restSize());
+    std::string text(reinterpret_cast<const char*>(input.rest()), length);
+    input.skip(length);
+    std::replace(text.begin(), text.end(), '\n', '?');
+    return text;
+}
+
+// A value as udev may give it without quotes: it has no blanks at its ends, and it is not one in
+// quotes, so it stands for itself, a lone quote included.
+std::string asBareValue(std::string text) {
+    for (char& c : text) {
+        if (c == ' ' || c == '\t' || c == '\r') {
+            c = '_';
+        }
+    }
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        text += '_';
+    }
+    return text;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -19,19 +48,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (input.byte() & 1) {
         vendor = 0x03EB, product = 0x2406;  // the pedal unit itself
     }
+    const bool quotedName = input.byte() & 1;
+    const std::string name = bytesOf(input, input.byte() % 64);
+    const std::string nameLine = "NAME=" + (quotedName ? '"' + name + '"' : asBareValue(name)) + "\n";
     char written[160];
     std::snprintf(written, sizeof written,
                   "\nDEVNAME=/dev/input/event%u\nPRODUCT=%x/%x/%x/111\nID_INPUT_JOYSTICK=%d\n", node, bus,
                   vendor, product, joystick ? 1 : 0);
     // Lines of the input before and after, as long as they do not set the same properties again.
     std::string properties(reinterpret_cast<const char*>(input.rest()), input.restSize());
-    for (const char* key : {"DEVNAME=", "PRODUCT=", "ID_INPUT_JOYSTICK="}) {
+    for (const char* key : {"DEVNAME=", "PRODUCT=", "ID_INPUT_JOYSTICK=", "NAME="}) {
         for (size_t at = properties.find(key); at != std::string::npos; at = properties.find(key, at)) {
             properties[at] = '#';
         }
     }
     const size_t middle = properties.size() / 2;
-    properties.insert(std::min(middle, properties.size()), written);
+    properties.insert(std::min(middle, properties.size()), written + nameLine);
     const auto info = describeInputDevice(parseDeviceProperties(properties));
     expect(info && info->path == "/dev/input/event" + std::to_string(node),
            "the event node is the one written");
@@ -39,5 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool pedalUnit = vendor == 0x03EB && product == 0x2406;
     expect(info->isController == (joystick && !pedalUnit),
            "a joystick other than the pedal unit is a controller");
+    expect(info->name == (quotedName ? name : asBareValue(name)),
+           "the name is the one written, without udev's quotes");
     return 0;
 }

@@ -58,6 +58,7 @@ valid = firmware_file(100)
 write("firmware", "valid_2148", firmware(0, 23, 0, 5, valid))
 write("firmware", "old_build_jump_past_end", firmware(3, 18, 200, 3, valid))
 write("firmware", "jump_negative_cancel", firmware(7, 23, -1, 6, valid))
+write("firmware", "cancel_mid_transfer", firmware(5, 23, 0, 8, firmware_file(300)))
 write("firmware", "too_short", firmware(0, 23, 0, 1, valid[:1000]))
 write("firmware", "ends_in_header", firmware(1, 23, 0, 1, valid[:2055]))
 wrong_length = bytearray(firmware_file(952))
@@ -105,12 +106,24 @@ write("preferences_file", "records_utf16_crlf", b"\x03" + entries + pref_value(7
 write("preferences_file", "damage_between", b"\x00" + pref_value(2 << 2, 3, records[2]) + damaged(2, b"zz")
       + pref_value(7 << 2 | 0x80, 0x84, b"ab") + damaged(2, b"00") + damaged(1, b"01,02")
       + bytes([3]) + pref_value(3, 1, b"\xef\xbb\xbftext") + damaged(1, b"this line is not a value at all"))
+# Another key, then the program's key again in another case: (which other key and its case, the case).
+def other_key(other, case):
+    return bytes([3, other, case])
+write("preferences_file", "keys_in_any_case", b"\x04" + pref_value(0, 3, records[0])
+      + other_key(0, 0x00) + pref_value(1 << 2, 3, records[1]) + other_key(1, 0xFF) + pref_value(2 << 2, 3, records[2])
+      + other_key(2, 0x5A) + other_key(3, 0xA5) + pref_value(7 << 2, 4, struct.pack("<I", 150)))
+write("preferences_file", "scale_of_odd_lengths", b"\x00" + pref_value(7 << 2, 4, b"\x64\x00\x00\x00\x00")
+      + pref_value(5 << 2, 3, records[5]) + pref_value(7 << 2 | 1, 4, b"\x64\x00\x00"))
+write("preferences_file", "scale_of_five_bytes", b"\x00" + pref_value(7 << 2, 4, b"\x64\x00\x00\x00\x00"))
 
 # key records: a name byte (0 to 6 the records, 7 the overlay scale), a type byte, a length, data
 write("key_records", "all", b"".join(bytes([i, 3, 23]) + r for i, r in enumerate(records))
       + bytes([7, 4, 4]) + struct.pack("<I", 100))
 write("key_records", "short_long_string", bytes([0, 3, 22]) + records[0][:22] + bytes([1, 3, 24]) + records[1] + b"\0"
       + bytes([2, 1, 23]) + records[2] + bytes([7, 4, 3, 1, 2, 3]))
+# The scale as a dword of five bytes, then of eight: neither is a dword.
+write("key_records", "scale_five_bytes", bytes([7, 4, 5]) + struct.pack("<IB", 100, 0))
+write("key_records", "scale_eight_bytes", bytes([7, 4, 8]) + struct.pack("<II", 150, 1))
 
 # ---- game controllers: key state at opening, then events of 8 bytes (type, code, value) ----
 EV_SYN, EV_KEY, EV_ABS, SYN_REPORT, SYN_DROPPED, BTN_SOUTH, BTN_TRIGGER = 0, 1, 3, 0, 3, 0x130, 0x120
@@ -125,6 +138,14 @@ write("controller_events", "overflow", bytes(16) + event(EV_KEY, BTN_SOUTH, 1) +
       + event(EV_KEY, BTN_SOUTH + 1, 1) + report + report)
 for path in sorted((root / "tests" / "data" / "input_devices").iterdir()):
     write("input_device", path.stem, path.read_bytes())
+# An event device written among other lines: node, bus, vendor, product, joystick, pedal unit,
+# then its NAME (quoted or bare, a length, the text), then the lines around it.
+def event_device(quoted, name, around=b"ID_INPUT=1\nNAME=\"parent\"\n"):
+    return bytes([17, 3, 0xBC, 0x0A, 2, 0, 1, 0, quoted, len(name)]) + name + around
+for label, quoted, name in [("name_quoted", 1, b"Generic USB Gamepad"), ("name_quoted_empty", 1, b""),
+                            ("name_quoted_quote", 1, b'"'), ("name_bare_quote", 0, b'"'),
+                            ("name_bare_two_quotes", 0, b'""'), ("name_bare", 0, b"Wheel")]:
+    write("input_device", label, event_device(quoted, name))
 
 # ---- steps as typed: the text; its first four bytes are also a step to show and read back ----
 for i, text in enumerate(["2.5", "-1", "1e3", "1E-2", "0.29", "0.999", "-0.999", ".5", "5.", "  +7 \t",

@@ -1,8 +1,11 @@
 // The preferences file as another program, a hand edit or a damaged disk may leave it, read at
 // start-up and taken into the hotkey table. Input: a byte of flags (UTF-16 or UTF-8, CR LF or
-// LF), then entries, each a kind byte and its bytes: a value written as the program writes it,
-// a damaged line, a damaged hex value that goes on with a backslash, or a value under another
-// key. Checked: every undamaged value survives exactly, and nothing of another key is taken.
+// LF, the key's first header in another case), then entries, each a kind byte and its bytes: a
+// value written as the program writes it, a damaged line, a damaged hex value that goes on with
+// a backslash, or a value under another key (one of a similar name, perhaps) before the program's
+// key comes again in a case of the input's choosing. Checked: every undamaged value survives
+// exactly, nothing of another key is taken, and the overlay's scale is the stored dword of four
+// bytes.
 #include <QStringEncoder>
 #include <set>
 
@@ -14,7 +17,33 @@
 namespace {
 
 const QString kOurKey = QStringLiteral("[HKEY_CURRENT_USER\\Software\\Quorvane]");
-const QString kOtherKey = QStringLiteral("[HKEY_CURRENT_USER\\Software\\Other]");
+// Keys that are not the program's, some only a character away.
+const QString kOtherKeys[] = {
+    QStringLiteral("[HKEY_CURRENT_USER\\Software\\Other]"),
+    QStringLiteral("[HKEY_CURRENT_USER\\Software\\Quorvane\\Sub]"),
+    QStringLiteral("[HKEY_CURRENT_USER\\Software\\Quorvan]"),
+    QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\Quorvane]"),
+};
+
+// A key's header with each letter's case picked by one bit of `pattern` in turn: the registry
+// reads key names without regard to case.
+QString inCase(const QString& header, uint8_t pattern) {
+    QString text = header;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool upper = (pattern >> (i % 8)) & 1;
+        text[i] = upper ? text[i].toUpper() : text[i].toLower();
+    }
+    return text;
+}
+
+// A dword as the registry keeps it: type 4, exactly four bytes, little-endian.
+std::optional<uint32_t> modelDword(const StoreValue& value) {
+    if (value.type != 4 || value.data.size() != 4) {
+        return std::nullopt;
+    }
+    return uint32_t{value.data[0]} | uint32_t{value.data[1]} << 8 | uint32_t{value.data[2]} << 16 |
+           uint32_t{value.data[3]} << 24;
+}
 
 QString textOf(InputReader& input, size_t length) {
     length = std::min(length, input.restSize());
@@ -84,8 +113,8 @@ QString damagedLine(InputReader& input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InputReader input(data, size);
     const uint8_t flags = input.byte();
-    QString text =
-        QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n") + kOurKey + QStringLiteral("\r\n");
+    QString text = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n") +
+                   ((flags & 4) ? inCase(kOurKey, flags) : kOurKey) + QStringLiteral("\r\n");
     StoreValues undamaged;
     std::set<std::string> damagedNames;
     int count = 0;
@@ -109,10 +138,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 text += QStringLiteral("\"d%1\"=hex:").arg(QString::fromStdString(serial)) +
                         damagedLine(input).chopped(2) + QStringLiteral(",\\\r\n");
                 break;
-            default:
-                text += kOtherKey + QStringLiteral("\r\n") + valueLines("f" + serial, StoreValue::dword(1)) +
-                        kOurKey + QStringLiteral("\r\n");
+            default: {
+                const uint8_t other = input.byte();
+                const uint8_t ourCase = input.byte();
+                text += inCase(kOtherKeys[other % std::size(kOtherKeys)], other) + QStringLiteral("\r\n") +
+                        valueLines("f" + serial, StoreValue::dword(1)) + inCase(kOurKey, ourCase) +
+                        QStringLiteral("\r\n");
                 break;
+            }
         }
     }
     if (!(flags & 2)) {
@@ -139,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Preferences preferences(parameters, store);
     preferences.load();
     const auto scale = undamaged.find(kGuiScaleName);
-    const auto scaleValue = scale == undamaged.end() ? std::nullopt : scale->second.toDword();
+    const auto scaleValue = scale == undamaged.end() ? std::nullopt : modelDword(scale->second);
     expect(preferences.guiScale() == scaleValue.value_or(0),
            "the stored scale is taken, in any case of its name");
     return 0;

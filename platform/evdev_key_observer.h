@@ -25,18 +25,23 @@ private:
     void run();
     // Opens the keyboards that udev announced since the last call.
     void takeArrivals();
-    // Takes what one keyboard sent; false when it is gone.
-    bool readKeyboard(int fd);
-    void take(uint16_t code, int32_t value);
-    bool held(uint16_t left, uint16_t right) const { return down_[left] || down_[right]; }
+    using HeldKeys = std::bitset<256>;  // by key code
 
+    // Each keyboard counts its own keys, so that the keys held on one that is pulled out go with it.
     struct Keyboard {
         UniqueFd fd;
-        dev_t number;  // the device number of its node
+        dev_t number;   // the device number of its node
+        HeldKeys down;  // what it holds now; read at opening, as a key may be down already
     };
+    static Keyboard keyboardOf(UniqueFd fd);
+    // Takes what one keyboard sent; false when it is gone.
+    bool readKeyboard(Keyboard& keyboard);
+    void take(HeldKeys& down, uint16_t code, int32_t value);
+    // Down on any keyboard: Ctrl on one and F5 on another make Ctrl+F5, as on one desktop.
+    bool held(uint16_t left, uint16_t right) const;
+
     std::vector<Keyboard> keyboards_;  // read thread only, once it runs
     UdevMonitor udev_{"input"};
-    std::bitset<256> down_;  // by key code, read thread only
 };
 
 // The Windows virtual-key code of a Linux input key code; 0 for keys that have none.

@@ -141,17 +141,22 @@ TEST_F(FirmwareFileTest, RefusesBadImagesWithTheirErrorCodeInOrder) {
     size_t seen = 0;
     framesSince(*unit, *device, seen);  // the identity request
     device->buildNumber = 23;
+    const auto lastGoodImage = imageOf(validFile(64, 22));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingMessageSink messages;
-        device->firmwareData = c.file;
-        EXPECT_EQ(announceFirmware(*device, messages), c.expectedStartLength.has_value());
+        device->firmwareData = lastGoodImage;
+        device->firmwareSendPosition = 64;
+        EXPECT_EQ(announceFirmware(*device, c.file, messages), c.expectedStartLength.has_value());
         EXPECT_EQ(messages.texts, std::vector<std::string>{c.expectedMessage});
         const auto sent = framesSince(*unit, *device, seen);
         ASSERT_EQ(sent.size(), c.expectedStartLength ? 1u : 0u);
         if (c.expectedStartLength) {
             EXPECT_EQ(sent[0][1], CMD_UPDATESTART);
             EXPECT_EQ(get32(sent[0], 2), *c.expectedStartLength);
+        } else {
+            EXPECT_EQ(device->firmwareData, lastGoodImage) << "a refused file keeps the last good image";
+            EXPECT_EQ(device->firmwareSendPosition, 64);
         }
     }
 }
@@ -163,12 +168,11 @@ TEST_F(FirmwareFileTest, AnnouncesTheImageWithTheChecksumOfTheZeroedField) {
     size_t seen = 0;
     framesSince(*unit, *device, seen);
     const auto file = validFile(100, 7);
-    device->firmwareData = file;
     device->firmwareSendPosition = 77;
     device->buildNumber = 21;
     RecordingMessageSink messages;
 
-    ASSERT_TRUE(announceFirmware(*device, messages));
+    ASSERT_TRUE(announceFirmware(*device, file, messages));
 
     EXPECT_EQ(messages.captions, std::vector<std::string>{"Update comfirm!"});
     EXPECT_EQ(messages.texts, std::vector<std::string>{confirmText(21, 7)});
@@ -187,12 +191,14 @@ TEST_F(FirmwareFileTest, AnsweringNoSendsNothing) {
     ASSERT_TRUE(device);
     size_t seen = 0;
     framesSince(*unit, *device, seen);
-    device->firmwareData = validFile(100);
+    const std::vector<uint8_t> heldImage{1, 2, 3};
+    device->firmwareData = heldImage;
     RecordingMessageSink messages;
     messages.answer = MessageAnswer::No;
 
-    EXPECT_FALSE(announceFirmware(*device, messages));
+    EXPECT_FALSE(announceFirmware(*device, validFile(100), messages));
     EXPECT_TRUE(framesSince(*unit, *device, seen).empty());
+    EXPECT_EQ(device->firmwareData, heldImage);
 }
 
 // Root may open any file for writing, so the read-only check runs as an ordinary user.
@@ -331,6 +337,45 @@ TEST_F(FirmwareTransferTest, Serves2148ByteImageInBlocksOf32AndCompletesOnTheFif
         << "the last block is zero-filled";
     EXPECT_EQ(unit->firmwareImage(), image);
     EXPECT_TRUE(unit->firmwareComplete());
+}
+
+// The window's update after a good transfer: a file that is refused, or not confirmed, neither
+// replaces the image held from the good one nor sends anything.
+TEST_F(FirmwareTransferTest, RefusedFileLeavesTheLastGoodImageAsItWas) {
+    struct RefusedCase {
+        const char* name;
+        std::vector<uint8_t> file;
+        MessageAnswer answer;
+        std::string expectedMessage;
+    };
+    const RefusedCase cases[] = {
+        {"shorter than the leading block", truncated(validFile(100), 1000), MessageAnswer::Yes,
+         refusalText(5)},
+        {"no header", withoutHeader(validFile(300)), MessageAnswer::Yes, refusalText(1)},
+        {"wrong length field", withLengthField(validFile(300), 2999), MessageAnswer::Yes, refusalText(2)},
+        {"wrong checksum", withByteChanged(validFile(300), 2100), MessageAnswer::Yes, refusalText(3)},
+        {"valid but not confirmed", validFile(300, 30), MessageAnswer::No, confirmText(23, 30)},
+    };
+    auto unit = plugUnit(FirmwareBehaviour::Normal);
+    auto device = rig.identifiedUnit(0, 23);
+    ASSERT_TRUE(device);
+    const auto goodFile = validFile(100);
+    ASSERT_TRUE(start(device, goodFile));
+    ASSERT_TRUE(pumpUntilClosed());
+    size_t seen = 0;
+    framesSince(*unit, *device, seen);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.texts.clear();
+        messages.answer = c.answer;
+
+        EXPECT_FALSE(start(device, c.file));
+
+        EXPECT_EQ(messages.texts, std::vector<std::string>{c.expectedMessage});
+        EXPECT_EQ(device->firmwareData, imageOf(goodFile));
+        EXPECT_EQ(device->firmwareSendPosition, 100);
+        EXPECT_TRUE(framesSince(*unit, *device, seen).empty());
+    }
 }
 
 TEST_F(FirmwareTransferTest, Transfers64KiBImageThatTheUnitRebuildsExactly) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "adjustable_parameters.h"
 #include "key_observer.h"
@@ -51,6 +52,28 @@ protected:
         return steps >= wantedSteps;
     }
 
+    // Types F5 alone on the keyboard, again every 200 ms until a release of F5 that `wanted`
+    // holds is seen or the bound passed.
+    bool typeF5Until(UinputDevice& keyboard, const std::function<bool(const KeyRelease&)>& wanted,
+                     std::chrono::milliseconds bound = 10s) {
+        bool seen = false;
+        observer->setCallback([&](const KeyRelease& release) {
+            seen = seen || (release.virtualKey == kF5 && wanted(release));
+            parameters.handleKeyRelease(release);
+        });
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!seen && std::chrono::steady_clock::now() < deadline) {
+            keyboard.key(KEY_F5, true);
+            keyboard.key(KEY_F5, false);
+            pollfd ready{observer->readyDescriptor(), POLLIN, 0};
+            if (::poll(&ready, 1, 200) > 0) {
+                observer->processReleases();
+            }
+        }
+        observer->setCallback([this](const KeyRelease& release) { parameters.handleKeyRelease(release); });
+        return seen;
+    }
+
     AdjustableParameters parameters;
     std::unique_ptr<KeyObserver> observer;
     int steps = 0;
@@ -82,6 +105,28 @@ TEST_F(KernelKeyboardFallback, ABoundCtrlF5ReleasedOnAKeyboardStepsTheParameterO
     }
     EXPECT_EQ(releasesSeen, 3) << "F5, Ctrl and F5 again";
     EXPECT_EQ(steps - before, 1) << "only the release with Ctrl held steps";
+}
+
+// Ctrl held on one keyboard counts for F5 on another, until that keyboard is pulled out with
+// Ctrl still down: then F5 is F5 again, and a keyboard plugged in afresh holds nothing.
+TEST_F(KernelKeyboardFallback, CtrlHeldOnAKeyboardPulledOutIsHeldNoMore) {
+    UinputDevice kept(test_input_devices::keyboard());
+    UinputDevice pulled(test_input_devices::keyboard());
+    start();
+    ASSERT_TRUE(typeCtrlF5Until(kept, 1)) << "Ctrl+F5 on " << kept.eventNode() << " was not seen";
+
+    pulled.key(KEY_LEFTCTRL, true);
+    ASSERT_TRUE(typeF5Until(kept, [&](const KeyRelease& r) { return r.ctrl; }))
+        << "Ctrl held on the other keyboard was not counted";
+    pulled.unplug();
+    EXPECT_TRUE(typeF5Until(kept, [&](const KeyRelease& r) { return !r.ctrl; }))
+        << "Ctrl stays held after its keyboard was pulled out";
+
+    UinputDevice pluggedAgain(test_input_devices::keyboard());
+    const int before = steps;
+    EXPECT_TRUE(typeCtrlF5Until(pluggedAgain, before + 1)) << "the keyboard plugged in again was not read";
+    EXPECT_TRUE(typeF5Until(pluggedAgain, [&](const KeyRelease& r) { return !r.ctrl; }))
+        << "the keyboard plugged in again holds Ctrl";
 }
 
 TEST_F(KernelKeyboardFallback, AKeyboardPluggedInAfterStartIsReadToo) {

@@ -104,39 +104,49 @@ TEST(CreateKeyObserver, SaysPlainlyWhyNoKeyIsSeenAndWhatToDo) {
     }
 }
 
-// A keyboard made of a pipe: the test writes the input events a kernel would.
+// Keyboards made of pipes: the test writes the input events a kernel would, and pulls a keyboard
+// out by closing its pipe. Keyboard 0 stays; the others may be pulled out.
 class EvdevKeyboard : public ::testing::Test {
 protected:
+    static constexpr size_t kKeyboards = 4;
+
     void SetUp() override {
-        int fds[2];
-        ASSERT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
-        writeEnd_.reset(fds[1]);
         std::vector<UniqueFd> keyboards;
-        keyboards.emplace_back(fds[0]);
+        for (size_t i = 0; i < kKeyboards; ++i) {
+            int fds[2];
+            ASSERT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+            writeEnds_.emplace_back(fds[1]);
+            keyboards.emplace_back(fds[0]);
+        }
         observer_ = std::make_unique<EvdevKeyObserver>(std::move(keyboards));
         observer_->setCallback([this](const KeyRelease& r) { seen.push_back(r); });
     }
 
-    void key(uint16_t code, int32_t value) {
+    void key(uint16_t code, int32_t value, size_t keyboard = 0) {
         const input_event events[] = {{{}, EV_KEY, code, value}, {{}, EV_SYN, SYN_REPORT, 0}};
-        ASSERT_EQ(::write(writeEnd_.get(), events, sizeof events), static_cast<ssize_t>(sizeof events));
+        ASSERT_EQ(::write(writeEnds_.at(keyboard).get(), events, sizeof events),
+                  static_cast<ssize_t>(sizeof events));
     }
 
-    // Releases up to and including the marker key's, which is let go last.
-    std::vector<KeyRelease> releasesUntilMarker() {
-        key(KEY_M, 1);
-        key(KEY_M, 0);
+    void pullOut(size_t keyboard) { writeEnds_.at(keyboard).reset(); }
+
+    // Releases up to and including the marker key's, which is let go last on `keyboard`: once it
+    // is seen, everything that keyboard sent before it was taken.
+    std::vector<KeyRelease> releasesUntilMarker(size_t keyboard = 0) {
+        key(KEY_M, 1, keyboard);
+        key(KEY_M, 0, keyboard);
         EXPECT_TRUE(waitUntil([&] {
             observer_->processReleases();
             return !seen.empty() && seen.back().virtualKey == 'M';
-        }));
+        })) << "the marker typed on keyboard "
+            << keyboard << " was not seen";
         std::vector<KeyRelease> got(seen.begin(), seen.end() - (seen.empty() ? 0 : 1));
         seen.clear();
         return got;
     }
 
     std::vector<KeyRelease> seen;
-    UniqueFd writeEnd_;
+    std::vector<UniqueFd> writeEnds_;
     std::unique_ptr<EvdevKeyObserver> observer_;
 };
 
@@ -171,6 +181,34 @@ TEST_F(EvdevKeyboard, EitherSideOfAModifierCounts) {
     const auto got = releasesUntilMarker();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[1], (KeyRelease{kF5, false, true, false})) << "the right Ctrl is still down";
+}
+
+// Ctrl held on one keyboard and F5 let go on another make Ctrl+F5, as on one desktop; but a
+// keyboard pulled out with a modifier down takes it along, or every later key would carry it.
+TEST_F(EvdevKeyboard, ModifiersHeldOnAKeyboardPulledOutAreLetGo) {
+    struct HeldCase {
+        uint16_t modifier;
+        size_t keyboard;
+    };
+    const HeldCase held[] = {{KEY_LEFTCTRL, 1}, {KEY_RIGHTALT, 2}, {KEY_RIGHTSHIFT, 3}};
+    for (const auto& h : held) {
+        key(h.modifier, 1, h.keyboard);
+        releasesUntilMarker(h.keyboard);
+    }
+    key(KEY_F5, 1);
+    key(KEY_F5, 0);
+    EXPECT_EQ(releasesUntilMarker(), (std::vector<KeyRelease>{{kF5, true, true, true}}))
+        << "modifiers held on the other keyboards count";
+
+    for (const auto& h : held) {
+        pullOut(h.keyboard);
+    }
+    // Read after the pipes closed, so the keyboards are gone by then.
+    EXPECT_TRUE(releasesUntilMarker().empty()) << "a key pulled out while down is no release";
+    key(KEY_F5, 1);
+    key(KEY_F5, 0);
+    EXPECT_EQ(releasesUntilMarker(), (std::vector<KeyRelease>{{kF5, false, false, false}}))
+        << "no modifier is left held by a keyboard that is gone";
 }
 
 struct EvdevCodeCase {

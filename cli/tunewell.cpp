@@ -27,8 +27,7 @@ std::string unitListText(const std::vector<FirmwareIdentity>& units) {
 int listCommand(CommandEnvironment& environment) {
     const std::vector<FirmwareIdentity> units = environment.link().units();
     if (units.empty()) {
-        environment.tellNoUnit();
-        return kExitNoUnit;
+        return environment.tellNoUnit();
     }
     int index = 0;
     for (const FirmwareIdentity& unit : units) {
@@ -125,13 +124,7 @@ std::optional<uint32_t> CommandEnvironment::chooseUnit(int& exitCode) {
         return std::nullopt;
     };
     if (units.empty()) {
-        // A window that did not answer was told about; it says nothing about the units.
-        if (windowLink() && !window_->answering()) {
-            exitCode = kExitUnitError;
-            return std::nullopt;
-        }
-        tellNoUnit();
-        exitCode = kExitNoUnit;
+        exitCode = tellNoUnit();
         return std::nullopt;
     }
     if (line.unitSerial) {
@@ -161,7 +154,11 @@ bool CommandEnvironment::windowClosed() {
     return true;
 }
 
-void CommandEnvironment::tellNoUnit() {
+int CommandEnvironment::tellNoUnit() {
+    // A window that did not answer was told about; it says nothing about the units.
+    if (windowLink() && !window_->answering()) {
+        return kExitUnitError;
+    }
     // A unit that is there but may not be opened is the usual reason: that is not "no unit", and
     // the remedy's command stands on a line of its own, so that it can be copied as it is.
     const std::vector<UnitOpenFailure> failures = link().openFailures();
@@ -188,6 +185,7 @@ void CommandEnvironment::tellNoUnit() {
             messages.note(line);
         }
     }
+    return kExitNoUnit;
 }
 
 std::shared_ptr<HidDevice> CommandEnvironment::openChosenUnit(int& exitCode) {

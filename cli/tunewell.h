@@ -43,8 +43,9 @@ public:
     // The unit the command acts on: the one asked for with --unit, or the only one. Otherwise
     // tells why not and returns nullopt with `exitCode` set.
     std::optional<uint32_t> chooseUnit(int& exitCode);
-    // Says that no unit was found, or that one was found but may not be opened and what to do.
-    void tellNoUnit();
+    // Says that no unit was found, or that one was found but may not be opened and what to do;
+    // returns the exit code. Nothing more is said when the window stopped answering.
+    int tellNoUnit();
 
     // The chosen unit, opened here: watching and firmware updates need the unit itself. nullptr
     // with `exitCode` set when there is none, or when the window holds the units.

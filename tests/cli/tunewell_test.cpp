@@ -502,7 +502,7 @@ TEST_F(Tunewell, RunRestoresTheUnitItselfWhenTheWindowClosedMeanwhile) {
         << "one sentence says what happened";
 }
 
-TEST_F(Tunewell, RunThroughTheWindowLeavesTheUnitToTheWindow) {
+TEST_F(Tunewell, RunThroughTheWindowLeavesTheUnitToTheWindowAndNamesItsRun) {
     saveSettings("profile.xml", customSettings());
     saveSettings("original.xml", {Channel(0), Channel(1), Channel(2)});
     context.windowSocket = qpath("window.socket");
@@ -515,25 +515,16 @@ TEST_F(Tunewell, RunThroughTheWindowLeavesTheUnitToTheWindow) {
     };
     const Outcome outcome = run({"run", path("profile.xml"), "--", "true"});
     EXPECT_EQ(outcome.exitCode, kExitSuccess) << outcome.err;
-    EXPECT_EQ(window.applied().size(), 2u) << "the profile and the restore went through the window";
     EXPECT_EQ(unit().connectionCount(), 0u) << "tunewell opened the unit the window holds";
     EXPECT_TRUE(unit().receivedFrames().empty());
-}
-
-TEST_F(Tunewell, NestedRunsTellTheWindowWhoseProfileEnds) {
-    saveSettings("profile.xml", customSettings());
-    saveSettings("original.xml", {Channel(0), Channel(1), Channel(2)});
-    context.windowSocket = qpath("window.socket");
-    StandInWindow window(context.windowSocket, fileBytes(qpath("original.xml")));
-    ASSERT_TRUE(window.listening());
-    const Outcome outcome = run({"run", path("profile.xml"), "--", "true"});
-    ASSERT_EQ(outcome.exitCode, kExitSuccess) << outcome.err;
+    // The profile and the restore name the run, so that the restore of a run nested in another's
+    // command ends its own profile only.
     const std::vector<ApplyRequest> applied = window.applied();
     ASSERT_EQ(applied.size(), 2u);
     EXPECT_TRUE(applied[0].untilRestored);
-    EXPECT_EQ(applied[0].run, getpid()) << "the profile names its run";
+    EXPECT_EQ(applied[0].run, getpid());
     EXPECT_FALSE(applied[1].untilRestored);
-    EXPECT_EQ(applied[1].run, getpid()) << "the restore ends that run's profile only";
+    EXPECT_EQ(applied[1].run, getpid());
 }
 
 TEST_F(Tunewell, WithTheWindowOpenAUnitItMayNotOpenIsExplained) {

@@ -107,6 +107,19 @@ protected:
         environment.backend->processArrivals();
     }
 
+    // Once `run` has ended the unit has what it found, and the profile is over: plugged in again,
+    // the unit comes back as it is.
+    void expectRestoredForGood(QProcess& run, SimulatedUnit& unit, const UnitState& found) {
+        const Outcome outcome = finish(run);
+        ASSERT_EQ(outcome.exitCode, kExitSuccess) << outcome.err.toStdString();
+        mark(unit);
+        expectSameState(stateOf(unit), found);
+        replug(unit);
+        ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+        mark(unit);
+        expectSameState(stateOf(unit), found);
+    }
+
     // The unit's state after the same command line run by tunewell with no window: it opens a
     // unit of its own, which starts as the window's did.
     UnitState withoutWindow(const std::vector<std::string>& arguments) {
@@ -231,16 +244,7 @@ TEST_F(WindowTunewellTest, RunAppliesTheProfileAgainWhenTheUnitComesBackUntilItR
         << "the unit plugged in again did not get the profile";
     EXPECT_DOUBLE_EQ(f.ui.clutchStartDeadZone->value(), 0.53);
     QFile(release).open(QIODevice::WriteOnly);
-    const Outcome outcome = finish(*process);
-    ASSERT_EQ(outcome.exitCode, kExitSuccess) << outcome.err.toStdString();
-    mark(unit);
-    expectSameState(stateOf(unit), found);
-
-    // Restored, the profile is over: the unit comes back as it is.
-    replug(unit);
-    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
-    mark(unit);
-    expectSameState(stateOf(unit), found);
+    expectRestoredForGood(*process, unit, found);
     EXPECT_FALSE(f.ui.brakeOnePointButton->isChecked());
 }
 
@@ -285,16 +289,7 @@ TEST_F(WindowTunewellTest, NestedRunsKeepTheOuterProfileUntilTheOuterRunRestores
     EXPECT_TRUE(pumpUntil([&] { return hasOuterProfile(); }))
         << "the inner run's restore ended the outer run's profile";
     QFile(release).open(QIODevice::WriteOnly);
-    const Outcome outcome = finish(*process);
-    ASSERT_EQ(outcome.exitCode, kExitSuccess) << outcome.err.toStdString();
-    mark(unit);
-    expectSameState(stateOf(unit), found);
-
-    // The outer run restored: its profile is over too.
-    replug(unit);
-    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
-    mark(unit);
-    expectSameState(stateOf(unit), found);
+    expectRestoredForGood(*process, unit, found);
 }
 
 TEST_F(WindowTunewellTest, ListComesFromTheWindowAndWatchAndFirmwareRefuse) {

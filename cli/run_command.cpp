@@ -68,10 +68,13 @@ public:
             return;
         }
         registry_.removeRun(getpid());
+        // The last run's restore ends every profile kept for the unit, a killed run's too; a
+        // run nested in another's command ends its own only.
+        const qint64 run = registry_.liveRuns().empty() ? 0 : getpid();
         // A window closed while the command ran leaves the unit to be put back from here.
         environment_.windowClosed();
-        const auto restore = [this] {
-            return environment_.link().restoreSettings(serial_, registry_.originalSettingsPath(), getpid());
+        const auto restore = [this, run] {
+            return environment_.link().restoreSettings(serial_, registry_.originalSettingsPath(), run);
         };
         const bool restored = restore() || (environment_.windowClosed() && restore());
         if (!restored) {

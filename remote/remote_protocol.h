@@ -69,8 +69,9 @@ struct RemoteUnopenedUnit {
 // in the unit too. With "untilRestored" (tunewell run's profile) the window applies the same
 // again whenever that unit comes back from being unplugged, until the next `apply` to it; a
 // window that does not know the field just applies once. "run" (the run's process id) names
-// whose profile it is; an apply without "untilRestored" but with "run" is that run's restore,
-// which ends its profile only, so an outer run's profile is kept until the outer run restores.
+// whose profile it is; an apply without "untilRestored" but with "run" is the restore of a run
+// nested in another's command, which ends its own profile only, so the outer run's profile is
+// kept until the outer run restores (without "run", as the last run does, ending them all).
 struct ApplyRequest {
     QString serial;  // empty for the only unit
     QStringList only;

@@ -502,7 +502,7 @@ TEST_F(Tunewell, RunRestoresTheUnitItselfWhenTheWindowClosedMeanwhile) {
         << "one sentence says what happened";
 }
 
-TEST_F(Tunewell, RunThroughTheWindowLeavesTheUnitToTheWindowAndNamesItsRun) {
+TEST_F(Tunewell, RunThroughTheWindowLeavesTheUnitToTheWindow) {
     saveSettings("profile.xml", customSettings());
     saveSettings("original.xml", {Channel(0), Channel(1), Channel(2)});
     context.windowSocket = qpath("window.socket");
@@ -515,16 +515,47 @@ TEST_F(Tunewell, RunThroughTheWindowLeavesTheUnitToTheWindowAndNamesItsRun) {
     };
     const Outcome outcome = run({"run", path("profile.xml"), "--", "true"});
     EXPECT_EQ(outcome.exitCode, kExitSuccess) << outcome.err;
+    EXPECT_EQ(window.applied().size(), 2u) << "the profile and the restore went through the window";
     EXPECT_EQ(unit().connectionCount(), 0u) << "tunewell opened the unit the window holds";
     EXPECT_TRUE(unit().receivedFrames().empty());
-    // The profile and the restore name the run, so that the restore of a run nested in another's
-    // command ends its own profile only.
-    const std::vector<ApplyRequest> applied = window.applied();
-    ASSERT_EQ(applied.size(), 2u);
-    EXPECT_TRUE(applied[0].untilRestored);
-    EXPECT_EQ(applied[0].run, getpid());
-    EXPECT_FALSE(applied[1].untilRestored);
-    EXPECT_EQ(applied[1].run, getpid());
+}
+
+struct NestingCase {
+    const char* name;
+    bool outerRunGoing;  // a run whose command started this one
+    qint64 restoreEnds;  // 0: every profile kept for the unit; the run's id: its own only
+};
+
+TEST_F(Tunewell, ARunsRestoreThroughTheWindowEndsItsOwnProfileUnlessItIsTheLast) {
+    const NestingCase cases[] = {
+        {"alone", false, 0},
+        {"inside another run's command", true, getpid()},
+    };
+    saveSettings("profile.xml", customSettings());
+    saveSettings("original.xml", {Channel(0), Channel(1), Channel(2)});
+    context.windowSocket = qpath("window.socket");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInWindow window(context.windowSocket, fileBytes(qpath("original.xml")));
+        ASSERT_TRUE(window.listening());
+        QDir(context.runDirectory).removeRecursively();
+        if (c.outerRunGoing) {
+            // The outer run is this test's parent, alive, and kept what it found.
+            ASSERT_TRUE(QDir().mkpath(context.runDirectory));
+            QFile::copy(qpath("original.xml"), context.runDirectory + QStringLiteral("/run-01A2.xml"));
+            QFile runs(context.runDirectory + QStringLiteral("/run-01A2.runs"));
+            ASSERT_TRUE(runs.open(QIODevice::WriteOnly));
+            runs.write(QByteArray::number(getppid()) + '\n');
+        }
+        const Outcome outcome = run({"run", path("profile.xml"), "--", "true"});
+        ASSERT_EQ(outcome.exitCode, kExitSuccess) << outcome.err;
+        const std::vector<ApplyRequest> applied = window.applied();
+        ASSERT_EQ(applied.size(), 2u);
+        EXPECT_TRUE(applied[0].untilRestored);
+        EXPECT_EQ(applied[0].run, getpid()) << "the profile names its run";
+        EXPECT_FALSE(applied[1].untilRestored);
+        EXPECT_EQ(applied[1].run, c.restoreEnds);
+    }
 }
 
 TEST_F(Tunewell, WithTheWindowOpenAUnitItMayNotOpenIsExplained) {

@@ -36,11 +36,13 @@ bool ChildProcess::start(const std::vector<std::string>& arguments, std::string&
     posix_spawnattr_destroy(&attributes);
     if (failed != 0) {
         pid_ = -1;
+        startError_ = failed;
         error = std::strerror(failed);
         return false;
     }
     pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
     if (pidFd_ < 0) {
+        startError_ = errno;
         error = std::string("cannot watch the command: ") + std::strerror(errno);
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);

@@ -20,6 +20,8 @@ public:
 
     // Starts the command, found on PATH; false with `error` set when it could not be started.
     bool start(const std::vector<std::string>& arguments, std::string& error);
+    // Why the last start failed (an errno): ENOENT when there is no such command.
+    int startError() const { return startError_; }
     void sendSignal(int signal) const;
 
     bool running() const { return pid_ > 0 && !ended_; }
@@ -35,5 +37,6 @@ private:
     int pidFd_ = -1;
     bool ended_ = false;
     int exitStatus_ = 0;
+    int startError_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

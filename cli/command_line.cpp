@@ -165,61 +165,85 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     return {line, ""};
 }
 
-std::string helpText() {
-    std::string items;
-    for (const std::string& name : loadItemNames()) {
-        items += (items.empty() ? "" : ", ") + name;
+namespace {
+
+// The words, comma-separated, in lines of at most `width` columns after `indent`.
+std::string wrappedList(const std::vector<std::string>& words, size_t indent, size_t width) {
+    std::string text;
+    std::string line;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string word = words[i] + (i + 1 < words.size() ? "," : "");
+        if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+            text += std::string(indent, ' ') + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
     }
+    return text + std::string(indent, ' ') + line + "\n";
+}
+
+}  // namespace
+
+std::string helpText() {
+    // Every line fits a terminal of 80 columns.
     return R"(Usage: tunewell COMMAND [OPTIONS]
 
-Applies, saves and switches the settings of a Korvix pedal unit without the window.
+Applies, saves and switches the settings of a Korvix pedal unit without the
+window.
 
 Commands:
-  list                        the units found: index, serial number, firmware version, build date
-  get [--unit SN] FILE.xml    saves the unit's settings to FILE.xml (- for standard output), as
-                              "Save settings to file" does
+  list
+      the units found: index, serial number, firmware version, build date
+  get [--unit SN] FILE.xml
+      saves the unit's settings to FILE.xml (- for standard output), as
+      "Save settings to file" does
   apply [--unit SN] [--only ITEMS] [--store] FILE.xml
-                              sends the file's settings to the unit; --store also keeps them in
-                              the unit, as "Save setting to Pedal" does
+      sends the file's settings to the unit; --store also keeps them in the
+      unit, as "Save setting to Pedal" does
   run [--unit SN] [--only ITEMS] FILE.xml -- COMMAND [ARGS...]
-                              applies FILE.xml, runs COMMAND, and puts the unit's settings back
-                              when it ends; exits with COMMAND's status. With no unit or a
-                              refused file it warns and still runs COMMAND.
-                              Steam launch option: tunewell run gt.xml -- %command%
+      applies FILE.xml, runs COMMAND, and puts the unit's settings back when
+      it ends; exits with COMMAND's status. With no unit or a refused file it
+      warns and still runs COMMAND, within a second whatever holds it back.
+      Steam launch option: tunewell run gt.xml -- %command%
   watch [--unit SN] [--rate HZ] [--json]
-                              live readings per pedal (raw, calibrated %, output %), one line
-                              per sample (HZ from 1 to 1000, default 10) until Ctrl+C
+      live readings per pedal (raw, calibrated %, output %), one line per
+      sample (HZ from 1 to 1000, default 10) until Ctrl+C
   firmware [--unit SN] [--yes] FILE.bin
-                              replaces the unit's firmware; --yes skips the question.
-                              Ctrl+C cancels the transfer
+      replaces the unit's firmware; --yes skips the question. Ctrl+C cancels
+      the transfer
 
 Options:
-  --unit SN      the unit with this serial number (as `tunewell list` shows it); needed when
-                 there are several units
-  --only ITEMS   comma-separated choices of the "Load config filter" dialog; default all:
-                 )" +
-           items + R"(
-  --help         this text
+  --unit SN      the unit with this serial number (as `tunewell list` shows
+                 it); needed when there are several units
+  --only ITEMS   comma-separated choices of the "Load config filter" dialog;
+                 default all:
+)" + wrappedList(loadItemNames(), 17, 80) +
+           R"(  --help         this text
   --version      tunewell's version
 
-While the Quorvane Tunewell window is open it holds the units: list, get, apply and run ask
-the window over its local socket, and it shows the change in its editors and on the overlay.
-The unit ends in the same state as without the window. watch and firmware need the unit
-itself and refuse while the window is open (exit code 6).
+While the Quorvane Tunewell window is open it holds the units: list, get,
+apply and run ask the window over its local socket, and it shows the change
+in its editors and on the overlay. The unit ends in the same state as without
+the window. watch and firmware need the unit itself and refuse while the
+window is open (exit code 6).
 
-Messages go to standard error, data to standard output.
+Messages go to standard error, data to standard output. Values of a file out
+of range are changed into it, and said so.
 
 Exit codes:
   0    done
-  2    the command line was not understood (unknown command, option or --only item)
-  3    no unit, several units and no --unit, or no unit with that serial number
-  4    the file was refused (not a settings or firmware file of this unit, too large, unreadable)
-       or could not be written
-  5    the unit did not answer or went away (or the window refused the request)
+  2    the command line was not understood (unknown command, option or
+       --only item)
+  3    no unit, several units and no --unit, or no unit with that serial
+       number (or a unit this user may not open)
+  4    the file was refused (not a settings or firmware file of this unit,
+       too large, unreadable) or could not be written
+  5    the unit did not answer or went away (or the window refused the
+       request, or did not answer)
   6    watch, firmware: the window is open and holds the units; close it first
   130  cancelled (Ctrl+C, or the firmware question answered with no)
-  run exits with COMMAND's status instead (128 + N when a signal N ended it, 127 when it could
-  not be started)
+  run exits with COMMAND's status instead: 128 + N when a signal N ended it,
+  127 when there is no such command, 126 when it could not be started
 
 TUNEWELL_SIMULATE=N uses N simulated units instead of real ones.
 )";

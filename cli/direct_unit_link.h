@@ -15,6 +15,7 @@ public:
                            bool store) override;
     void release() override;
     void setUnitArrived(std::function<void(uint32_t serial)> arrived) override;
+    std::vector<UnitOpenFailure> openFailures() const override { return session_.openFailures(); }
 
     UnitSession& session() { return session_; }
     // The open unit with this serial number, opening the units when none is open.

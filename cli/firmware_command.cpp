@@ -1,6 +1,8 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <cerrno>
+#include <cstring>
 
 #include "direct_unit_link.h"
 #include "exit_codes.h"
@@ -69,6 +71,12 @@ int firmwareCommand(CommandEnvironment& environment) {
     const std::shared_ptr<HidDevice> unit = environment.openChosenUnit(exitCode);
     if (!unit) {
         return exitCode;
+    }
+    // The transfer's own message for a file it cannot read is the system's text alone.
+    const std::string& path = environment.line.file;
+    if (access(path.c_str(), R_OK) != 0) {
+        environment.messages.note(path + ": " + std::strerror(errno) + ".");
+        return kExitFileRefused;
     }
     DirectUnitLink& link = environment.directLink();
     UnitSession& session = link.session();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <thread>
 
 #include "command_line.h"
 
@@ -28,7 +29,8 @@ QString RunRegistry::defaultDirectory() {
     return QDir::tempPath() + QStringLiteral("/quorvane-tunewell-") + QString::number(getuid());
 }
 
-bool RunRegistry::lock() {
+bool RunRegistry::lock(std::chrono::milliseconds bound) {
+    lockHeld_ = false;
     if (lockFd_ >= 0) {
         return true;
     }
@@ -43,10 +45,17 @@ bool RunRegistry::lock() {
     if (lockFd_ < 0) {
         return false;
     }
-    while (flock(lockFd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
+    // A run that hangs while it holds the lock must not keep the next game from starting.
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        if ((!held && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            lockHeld_ = held;
             unlock();
             return false;
+        }
+        if (held) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
     return true;
@@ -63,13 +72,23 @@ QString RunRegistry::originalSettingsPath() const {
     return directory_ + QLatin1Char('/') + baseName_ + QStringLiteral(".xml");
 }
 
+bool RunRegistry::hasOriginalSettings() const {
+    return QFile::exists(originalSettingsPath());
+}
+
 std::vector<pid_t> RunRegistry::readRuns() const {
     QFile file(directory_ + QLatin1Char('/') + baseName_ + QStringLiteral(".runs"));
     std::vector<pid_t> runs;
     if (!file.open(QIODevice::ReadOnly)) {
         return runs;
     }
-    for (const QByteArray& line : file.readAll().split('\n')) {
+    // Bounded: a list grown huge (or planted) must not hold the game back. A line cut at the
+    // bound is dropped, not read as another process id.
+    QByteArray bytes = file.read(kMaxRunListSize + 1);
+    if (bytes.size() > kMaxRunListSize) {
+        bytes.truncate(bytes.lastIndexOf('\n', kMaxRunListSize - 1) + 1);
+    }
+    for (const QByteArray& line : bytes.split('\n')) {
         bool ok = false;
         const int pid = line.trimmed().toInt(&ok);
         if (ok && pid > 0) {

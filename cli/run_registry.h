@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -18,8 +19,10 @@ public:
     RunRegistry(const RunRegistry&) = delete;
     RunRegistry& operator=(const RunRegistry&) = delete;
 
-    // Waits for the lock; false when the folder or the lock file cannot be made.
-    bool lock();
+    // Waits at most `bound` for the lock; false when it is held longer, or when the folder or the
+    // lock file cannot be made. `lockHeld()` tells the two apart.
+    bool lock(std::chrono::milliseconds bound);
+    bool lockHeld() const { return lockHeld_; }
     void unlock();
 
     // Runs still alive; a run that ended without leaving (killed) is dropped from the list.
@@ -28,6 +31,11 @@ public:
     void removeRun(pid_t pid);
     // Where the settings found before the first run are kept.
     QString originalSettingsPath() const;
+    // True when they are kept: with no live run, a run that was killed before it restored them.
+    bool hasOriginalSettings() const;
+
+    // The run list is read up to this size; a real one holds a line per run.
+    static constexpr qint64 kMaxRunListSize = 64 * 1024;
     // Forgets everything: the last run has restored the settings, or the runs listed are gone.
     void clear();
 
@@ -41,4 +49,5 @@ private:
     QString directory_;
     QString baseName_;
     int lockFd_ = -1;
+    bool lockHeld_ = false;
 };

@@ -23,6 +23,11 @@ void TerminalMessages::note(const std::string& text) {
 
 MessageAnswer TerminalMessages::showMessage(const std::string& text, const std::string& caption,
                                             MessageButtons buttons) {
+    // The load follows this box with the full description of the same fault, which says more
+    // (where in the file): one message on the terminal.
+    if (text.rfind("Numeric convert error ", 0) == 0) {
+        return MessageAnswer::Ok;
+    }
     lastMessage_ = text;
     const std::string shown = (caption.empty() ? "" : caption + " ") + terminalText(text);
     if (buttons == MessageButtons::Ok) {

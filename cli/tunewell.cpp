@@ -1,7 +1,7 @@
 #include "tunewell.h"
 
 #include <QFile>
-#include <QTemporaryDir>
+#include <QSaveFile>
 #include <algorithm>
 
 #include "communication_pump.h"
@@ -27,8 +27,7 @@ std::string unitListText(const std::vector<FirmwareIdentity>& units) {
 int listCommand(CommandEnvironment& environment) {
     const std::vector<FirmwareIdentity> units = environment.link().units();
     if (units.empty()) {
-        environment.tellNoUnit();
-        return kExitNoUnit;
+        return environment.tellNoUnit();
     }
     int index = 0;
     for (const FirmwareIdentity& unit : units) {
@@ -60,29 +59,24 @@ int getCommand(CommandEnvironment& environment) {
     if (const int exitCode = readChosenSettings(environment, serial, settings); exitCode != kExitSuccess) {
         return exitCode;
     }
-    // "-" is standard output; the file is still written whole first, as the window writes it.
-    const bool toOutput = environment.line.file == "-";
-    QTemporaryDir scratch;
-    const QString file = toOutput ? scratch.filePath(QStringLiteral("settings.xml"))
-                                  : QFile::decodeName(QByteArray::fromStdString(environment.line.file));
-    if (!saveKorvixSettings(file, settings[kClutch], settings[kBrake], settings[kThrottle],
-                            environment.messages)) {
-        return kExitFileRefused;
-    }
-    if (toOutput) {
-        QFile saved(file);
-        const QByteArray bytes = saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+    // "-" is standard output, with the bytes the file would get.
+    if (environment.line.file == "-") {
+        const QByteArray bytes =
+            korvixSettingsBytes(settings[kClutch], settings[kBrake], settings[kThrottle]);
         std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), environment.context.out);
         std::fflush(environment.context.out);
+        return kExitSuccess;
     }
-    return kExitSuccess;
+    return environment.saveSettingsFile(QFile::decodeName(QByteArray::fromStdString(environment.line.file)),
+                                        settings)
+               ? kExitSuccess
+               : kExitFileRefused;
 }
 
 int applyCommand(CommandEnvironment& environment) {
     const CommandLine& line = environment.line;
     // The file is checked whole before any unit is asked anything.
-    UnitSettings checked{Channel(0), Channel(1), Channel(2)};
-    if (!environment.loadSettingsFile(line.file, checked, LoadSelection{})) {
+    if (!environment.checkSettingsFile()) {
         return kExitFileRefused;
     }
     int exitCode = kExitSuccess;
@@ -102,15 +96,25 @@ CommandEnvironment::CommandEnvironment(TunewellContext& context, const CommandLi
     : context(context),
       line(line),
       messages(context.err, context.in),
-      direct_(std::make_unique<DirectUnitLink>(*context.backend, messages)),
-      window_(std::make_unique<WindowUnitLink>(context.windowSocket, messages)),
-      // The one place that decides who holds the units: while the window runs, it does, and
-      // tunewell asks it rather than opening the units behind its back.
-      link_(window_->connect() ? static_cast<UnitLink*>(window_.get()) : direct_.get()) {
+      window_(std::make_unique<WindowUnitLink>(context.windowSocket, messages)) {
     messages.answerYes = line.yes;
+    // The one place that decides who holds the units: while the window runs, it does, and
+    // tunewell asks it rather than opening the units behind its back.
+    link_ = window_->connect() ? static_cast<UnitLink*>(window_.get()) : &directLink();
 }
 
 CommandEnvironment::~CommandEnvironment() = default;
+
+DirectUnitLink& CommandEnvironment::directLink() {
+    if (!direct_) {
+        direct_ = std::make_unique<DirectUnitLink>(*context.backend, messages);
+    }
+    return *direct_;
+}
+
+WindowUnitLink* CommandEnvironment::windowLink() {
+    return link_ == window_.get() ? window_.get() : nullptr;
+}
 
 std::optional<uint32_t> CommandEnvironment::chooseUnit(int& exitCode) {
     const std::vector<FirmwareIdentity> units = link().units();
@@ -120,8 +124,7 @@ std::optional<uint32_t> CommandEnvironment::chooseUnit(int& exitCode) {
         return std::nullopt;
     };
     if (units.empty()) {
-        tellNoUnit();
-        exitCode = kExitNoUnit;
+        exitCode = tellNoUnit();
         return std::nullopt;
     }
     if (line.unitSerial) {
@@ -146,17 +149,43 @@ bool CommandEnvironment::windowClosed() {
     }
     if (!window_->connect()) {
         messages.note("The Quorvane Tunewell window was closed; the unit is opened here.");
-        link_ = direct_.get();
+        link_ = &directLink();
     }
     return true;
 }
 
-void CommandEnvironment::tellNoUnit() {
-    messages.note("No Korvix unit found.");
-    // A unit that is there but may not be opened is the usual reason, with its remedy.
-    for (const UnitOpenFailure& failure : direct_->session().openFailures()) {
-        messages.note(openFailureDebugLine(failure));
+int CommandEnvironment::tellNoUnit() {
+    // A window that did not answer was told about; it says nothing about the units.
+    if (windowLink() && !window_->answering()) {
+        return kExitUnitError;
     }
+    // A unit that is there but may not be opened is the usual reason: that is not "no unit", and
+    // the remedy's command stands on a line of its own, so that it can be copied as it is.
+    const std::vector<UnitOpenFailure> failures = link().openFailures();
+    std::vector<std::string> remedy;
+    for (const UnitOpenFailure& failure : failures) {
+        if (const auto lines = permissionProblemLines(failure); !lines.empty()) {
+            messages.note("A Korvix unit was found at " + failure.path +
+                          ", but this user is not allowed to open it.");
+            remedy.assign(lines.begin() + 1, lines.end());
+        }
+    }
+    if (remedy.empty()) {
+        messages.note("No Korvix unit found.");
+    }
+    for (const UnitOpenFailure& failure : failures) {
+        if (!permissionRefused(failure)) {
+            messages.note(openFailureDebugLine(failure));
+        }
+    }
+    for (const std::string& line : remedy) {
+        if (line == kUdevRuleInstallCommand) {
+            std::fprintf(context.err, "\n    %s\n\n", line.c_str());
+        } else {
+            messages.note(line);
+        }
+    }
+    return kExitNoUnit;
 }
 
 std::shared_ptr<HidDevice> CommandEnvironment::openChosenUnit(int& exitCode) {
@@ -171,11 +200,22 @@ std::shared_ptr<HidDevice> CommandEnvironment::openChosenUnit(int& exitCode) {
     if (!serial) {
         return nullptr;
     }
-    auto unit = direct_->unit(*serial);
+    auto unit = directLink().unit(*serial);
     if (!unit) {
         exitCode = kExitUnitError;
     }
     return unit;
+}
+
+bool CommandEnvironment::saveSettingsFile(const QString& path, const UnitSettings& settings) {
+    QSaveFile file(path);
+    const QByteArray bytes = korvixSettingsBytes(settings[kClutch], settings[kBrake], settings[kThrottle]);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        messages.note(QFile::encodeName(path).toStdString() +
+                      " could not be written: " + file.errorString().toStdString() + ".");
+        return false;
+    }
+    return true;
 }
 
 bool CommandEnvironment::loadSettingsFile(const std::string& path, UnitSettings& settings,
@@ -184,13 +224,30 @@ bool CommandEnvironment::loadSettingsFile(const std::string& path, UnitSettings&
                               messages);
 }
 
+bool CommandEnvironment::checkSettingsFile() {
+    UnitSettings checked{Channel(0), Channel(1), Channel(2)};
+    if (!loadSettingsFile(line.file, checked, LoadSelection{})) {
+        return false;
+    }
+    std::vector<ClampedValue> clamped;
+    ::loadSettingsFile(QFile::decodeName(QByteArray::fromStdString(line.file)), checked, line.only, messages,
+                       &clamped);
+    for (const ClampedValue& value : clamped) {
+        // "QuorvaneConfig/Brake/MaxBrakeForce": the pedal and the value are what the user knows.
+        const std::string name = value.element.substr(value.element.find('/') + 1);
+        messages.note(line.file + ": " + name + " " + std::to_string(value.given) +
+                      " is out of range; it was changed to " + std::to_string(value.taken) + ".");
+    }
+    return true;
+}
+
 bool loadSettingsFile(const QString& path, UnitSettings& settings, const LoadSelection& only,
-                      MessageSink& messages) {
+                      MessageSink& messages, std::vector<ClampedValue>* clamped) {
     // The window's load, with the filter's choice made on the command line; nothing is sent
     // from here, the caller applies the settings once they are all loaded.
     SettingsFileCommands files({[](Channel&) {}, [] {}, [&only] { return only; }}, messages);
-    return files.loadSettingsFromFile(path, settings[kClutch], settings[kBrake], settings[kThrottle]) ==
-           LoadResult::Loaded;
+    return files.loadSettingsFromFile(path, settings[kClutch], settings[kBrake], settings[kThrottle],
+                                      clamped) == LoadResult::Loaded;
 }
 
 int runTunewell(const std::vector<std::string>& arguments, TunewellContext& context) {

@@ -43,8 +43,9 @@ public:
     // The unit the command acts on: the one asked for with --unit, or the only one. Otherwise
     // tells why not and returns nullopt with `exitCode` set.
     std::optional<uint32_t> chooseUnit(int& exitCode);
-    // Says that no unit was found, and why for each unit that was there but could not be opened.
-    void tellNoUnit();
+    // Says that no unit was found, or that one was found but may not be opened and what to do;
+    // returns the exit code. Nothing more is said when the window stopped answering.
+    int tellNoUnit();
 
     // The chosen unit, opened here: watching and firmware updates need the unit itself. nullptr
     // with `exitCode` set when there is none, or when the window holds the units.
@@ -53,6 +54,13 @@ public:
     // Loads the file's settings, those --only takes, over `settings`; false (the file's message
     // told) when the file was refused.
     bool loadSettingsFile(const std::string& path, UnitSettings& settings, const LoadSelection& selection);
+    // Checks the command line's file whole before anything is sent, and says which of the values
+    // --only takes are out of range and so changed; false (the file's message told) when refused.
+    bool checkSettingsFile();
+
+    // Writes the settings as "Save settings to file" does, replacing the file only once the new
+    // one is complete; false, with the file named, when it could not be written.
+    bool saveSettingsFile(const QString& path, const UnitSettings& settings);
 
     // When the window that held the units has stopped answering: asks a window started since,
     // or else opens the units here from now on. False when the link stays as it was.
@@ -62,7 +70,11 @@ public:
     const CommandLine& line;
     TerminalMessages messages;
     UnitLink& link() { return *link_; }
-    DirectUnitLink& directLink() { return *direct_; }
+    // The units opened here; made only when needed, so that while the window holds the units
+    // nothing here opens one, not even on a unit's arrival.
+    DirectUnitLink& directLink();
+    // The window's link while the window holds the units; nullptr otherwise.
+    WindowUnitLink* windowLink();
 
 private:
     std::unique_ptr<DirectUnitLink> direct_;

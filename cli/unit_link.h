@@ -7,6 +7,7 @@
 
 #include "load_selection.h"
 #include "report_codec.h"
+#include "settings_file.h"
 #include "unit_session.h"
 
 // What tunewell asks of the units, wherever they are held: opened here directly, or, while the
@@ -24,11 +25,20 @@ public:
     // reason told) when the file was refused or the unit did not answer.
     virtual bool applySettingsFile(uint32_t serial, const QString& path, const LoadSelection& only,
                                    bool store) = 0;
-    // Applies run's profile as applySettingsFile does without storing it. The holder of the units
-    // that sees a unit come back applies it again; here that is run, told by setUnitArrived().
-    virtual bool applyProfile(uint32_t serial, const QString& path, const LoadSelection& only) {
+    // Applies the profile of the run with process id `run` as applySettingsFile does without
+    // storing it. The holder of the units that sees a unit come back applies it again; here that
+    // is run, told by setUnitArrived().
+    virtual bool applyProfile(uint32_t serial, const QString& path, const LoadSelection& only, qint64 run) {
+        (void)run;
         return applySettingsFile(serial, path, only, false);
     }
+    // Puts the settings file back whole at the end of that run; it ends that run's profile only.
+    virtual bool restoreSettings(uint32_t serial, const QString& path, qint64 run) {
+        (void)run;
+        return applySettingsFile(serial, path, LoadSelection{}, false);
+    }
+    // The units found at the last search that could not be opened, and why.
+    virtual std::vector<UnitOpenFailure> openFailures() const = 0;
     // Nothing more is asked for a while (run's command is running): units may be let go.
     virtual void release() = 0;
     // Told with a unit's serial number when a unit is plugged in while nothing is asked.
@@ -36,6 +46,7 @@ public:
 };
 
 // Loads the settings file's choices `only` takes over `settings`, with the window's load and its
-// messages; nothing is sent. False when the file was refused.
+// messages; nothing is sent. False when the file was refused. `clamped`, when given, gets the
+// values out of range that the load changed.
 bool loadSettingsFile(const QString& path, UnitSettings& settings, const LoadSelection& only,
-                      MessageSink& messages);
+                      MessageSink& messages, std::vector<ClampedValue>* clamped = nullptr);

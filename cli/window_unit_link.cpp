@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "command_line.h"
 #include "load_items.h"
@@ -38,10 +39,21 @@ bool WindowUnitLink::connect() {
 }
 
 std::optional<RemoteAnswer> WindowUnitLink::ask(const QJsonObject& request) {
-    RemoteAnswer answer = client_ ? client_->call(request, kAnswerBound)
-                                  : RemoteAnswer::failed(QStringLiteral("Not connected to the window."));
+    // A connection already lost was told about where it was found lost.
+    if (!answering()) {
+        return std::nullopt;
+    }
+    auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerBound);
+    if (deadline_) {
+        bound = std::clamp(
+            std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now()),
+            std::chrono::milliseconds(1), bound);
+    }
+    RemoteAnswer answer = client_->call(request, bound);
     if (!answer.ok()) {
-        messages_.showMessage("The window: " + answer.error.toStdString());
+        // The window's own refusals keep their source; the client's texts name the window already.
+        messages_.showMessage(client_->connected() ? "The window: " + answer.error.toStdString()
+                                                   : answer.error.toStdString());
         return std::nullopt;
     }
     return answer;
@@ -51,6 +63,11 @@ std::vector<FirmwareIdentity> WindowUnitLink::units() {
     std::vector<FirmwareIdentity> found;
     const auto answer = ask(RemoteRequests::list());
     const auto units = answer ? RemoteAnswers::units(*answer) : std::nullopt;
+    unopened_.clear();
+    for (const RemoteUnopenedUnit& unit :
+         answer ? RemoteAnswers::unopenedUnits(*answer) : std::vector<RemoteUnopenedUnit>{}) {
+        unopened_.push_back({unit.path.toStdString(), unit.error});
+    }
     for (const RemoteUnit& unit : units.value_or(std::vector<RemoteUnit>{})) {
         if (const auto serial = parseSerial(unit.serial.toStdString())) {
             found.push_back(
@@ -79,29 +96,47 @@ bool WindowUnitLink::readSettings(uint32_t serial, UnitSettings& settings) {
     return loadSettingsFile(saved.fileName(), settings, LoadSelection{}, messages_);
 }
 
-bool WindowUnitLink::applySettingsFile(uint32_t serial, const QString& path, const LoadSelection& only,
-                                       bool store) {
-    return apply(serial, path, only, store, false);
-}
+namespace {
 
-bool WindowUnitLink::applyProfile(uint32_t serial, const QString& path, const LoadSelection& only) {
-    return apply(serial, path, only, false, true);
-}
-
-bool WindowUnitLink::apply(uint32_t serial, const QString& path, const LoadSelection& only, bool store,
-                           bool untilRestored) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        messages_.showMessage(file.errorString().toStdString());
-        return false;
-    }
+ApplyRequest requestFor(uint32_t serial) {
     ApplyRequest request;
     request.serial = QString::fromStdString(serialText(serial));
+    return request;
+}
+
+}  // namespace
+
+bool WindowUnitLink::applySettingsFile(uint32_t serial, const QString& path, const LoadSelection& only,
+                                       bool store) {
+    ApplyRequest request = requestFor(serial);
+    request.store = store;
+    return apply(path, request, only);
+}
+
+bool WindowUnitLink::applyProfile(uint32_t serial, const QString& path, const LoadSelection& only,
+                                  qint64 run) {
+    ApplyRequest request = requestFor(serial);
+    request.untilRestored = true;
+    request.run = run;
+    return apply(path, request, only);
+}
+
+bool WindowUnitLink::restoreSettings(uint32_t serial, const QString& path, qint64 run) {
+    ApplyRequest request = requestFor(serial);
+    request.run = run;
+    return apply(path, request, LoadSelection{});
+}
+
+bool WindowUnitLink::apply(const QString& path, ApplyRequest request, const LoadSelection& only) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        messages_.showMessage(QFile::encodeName(path).toStdString() + ": " +
+                              file.errorString().toStdString());
+        return false;
+    }
     for (const std::string& name : loadItemNames(only)) {
         request.only << QString::fromStdString(name);
     }
-    request.store = store;
-    request.untilRestored = untilRestored;
     // Bounded as the load bounds it; the window refuses a larger file with the load's own message.
     request.settings = file.read(static_cast<qint64>(kMaxSettingsFileSize) + 1);
     return ask(RemoteRequests::apply(request)).has_value();

@@ -20,21 +20,29 @@ public:
                            bool store) override;
     // The window keeps the profile and applies it again itself when the unit comes back, until
     // the next settings applied to that unit (run's restore) end it.
-    bool applyProfile(uint32_t serial, const QString& path, const LoadSelection& only) override;
+    bool applyProfile(uint32_t serial, const QString& path, const LoadSelection& only, qint64 run) override;
+    bool restoreSettings(uint32_t serial, const QString& path, qint64 run) override;
+    std::vector<UnitOpenFailure> openFailures() const override { return unopened_; }
     // The window keeps the units and sees them come back itself.
     void release() override {}
     void setUnitArrived(std::function<void(uint32_t serial)>) override {}
 
-    // False once the window stopped answering on the connection: it was closed.
+    // False once the window stopped answering on the connection: it was closed, or did not
+    // answer in time.
     bool answering() const { return client_ && client_->connected(); }
 
+    // Every answer is waited for until then at most (run's game must not wait for a window that
+    // does not answer); nullopt: the usual bound for each.
+    void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) { deadline_ = deadline; }
+
 private:
-    bool apply(uint32_t serial, const QString& path, const LoadSelection& only, bool store,
-               bool untilRestored);
+    bool apply(const QString& path, ApplyRequest request, const LoadSelection& only);
     // The answer, or nullopt once its error was told.
     std::optional<RemoteAnswer> ask(const QJsonObject& request);
 
     const QString socketPath_;
     MessageSink& messages_;
     std::unique_ptr<RemoteClient> client_;
+    std::vector<UnitOpenFailure> unopened_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
 };

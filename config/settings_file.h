@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include <QByteArray>
 #include <QString>
 
 #include "channel.h"
@@ -28,8 +32,20 @@ inline constexpr size_t kMaxSettingsFileSize = 1024 * 1024;
 bool saveKorvixSettings(const QString& filename, const Channel& clutch, const Channel& brake,
                         const Channel& throttle, MessageSink& messages);
 
+// A value the file holds outside its range, and the value the load took instead.
+struct ClampedValue {
+    std::string element;  // "QuorvaneConfig/Brake/MaxBrakeForce"
+    int32_t given = 0;
+    int32_t taken = 0;
+};
+
+// The bytes saveKorvixSettings writes, for a caller that writes them itself.
+QByteArray korvixSettingsBytes(const Channel& clutch, const Channel& brake, const Channel& throttle);
+
 // Reads a version "1.0" or "1.1" file, taking what askFilter selects (nullopt cancels). The
 // channels change only when the whole load succeeds, and then only in the settings the file
-// carries: readings, calibration, index and the edited multi-point stay as they are.
+// carries: readings, calibration, index and the edited multi-point stay as they are. Values out
+// of range are clamped without a word; `clamped`, when given, gets each of them.
 int loadKorvixSettings(const QString& filename, Channel& clutch, Channel& brake, Channel& throttle,
-                       const std::function<std::optional<LoadSelection>()>& askFilter, MessageSink& messages);
+                       const std::function<std::optional<LoadSelection>()>& askFilter, MessageSink& messages,
+                       std::vector<ClampedValue>* clamped = nullptr);

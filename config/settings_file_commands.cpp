@@ -27,8 +27,9 @@ SettingsFileCommands::SettingsFileCommands(Callbacks callbacks, MessageSink& mes
     : callbacks_(std::move(callbacks)), messages_(messages) {}
 
 int SettingsFileCommands::loadSettingsFromFile(const QString& filename, Channel& clutch, Channel& brake,
-                                               Channel& throttle) {
-    const int result = loadKorvixSettings(filename, clutch, brake, throttle, callbacks_.askFilter, messages_);
+                                               Channel& throttle, std::vector<ClampedValue>* clamped) {
+    const int result =
+        loadKorvixSettings(filename, clutch, brake, throttle, callbacks_.askFilter, messages_, clamped);
     if (const char* reason = notASettingsFileReason(result)) {
         messages_.showMessage(std::string("The file is not a settings file of this unit: ") + reason +
                               ". Nothing was loaded.");

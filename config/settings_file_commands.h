@@ -8,6 +8,7 @@
 #include "channel.h"
 #include "load_selection.h"
 #include "message_sink.h"
+#include "settings_file.h"
 
 // The file dialogs' filter for settings files, and the name the open dialog starts with.
 // "*" rather than "*.*": Qt takes "*.*" literally, which would hide names without a dot.
@@ -27,8 +28,10 @@ public:
     SettingsFileCommands(Callbacks callbacks, MessageSink& messages);
 
     // Applies and sends the file's settings only when all of it loaded; a failed load leaves
-    // the channels and the unit as they were. Returns loadKorvixSettings's result.
-    int loadSettingsFromFile(const QString& filename, Channel& clutch, Channel& brake, Channel& throttle);
+    // the channels and the unit as they were. Returns loadKorvixSettings's result; `clamped`, when
+    // given, gets the values the file holds out of range.
+    int loadSettingsFromFile(const QString& filename, Channel& clutch, Channel& brake, Channel& throttle,
+                             std::vector<ClampedValue>* clamped = nullptr);
     void saveSettingsToFile(const QString& filename, const Channel& clutch, const Channel& brake,
                             const Channel& throttle);
 

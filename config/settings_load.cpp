@@ -78,8 +78,8 @@ XmlTree readDocument(const QString& filename) {
 // Reads the settings of one pedal in the schema of one file version.
 class ChannelLoader {
 public:
-    ChannelLoader(const BrakeNames& brakeNames, MessageSink& messages)
-        : brakeNames_(brakeNames), messages_(messages) {}
+    ChannelLoader(const BrakeNames& brakeNames, MessageSink& messages, std::vector<ClampedValue>* clamped)
+        : brakeNames_(brakeNames), messages_(messages), clamped_(clamped) {}
 
     const char* brakeElement() const { return brakeNames_.channel; }
 
@@ -111,7 +111,15 @@ private:
         if (number.status == DecimalInt::Status::NotANumber) {
             messages_.showMessage("Numeric convert error " + quoted(element.text()) + " in " + name);
         }
-        return std::clamp(checkedNumber(element, number), limitMin, limitMax);
+        return clampedValue(element, checkedNumber(element, number), limitMin, limitMax);
+    }
+
+    int clampedValue(const Element& element, int32_t value, int limitMin, int limitMax) const {
+        const int32_t taken = std::clamp(value, limitMin, limitMax);
+        if (clamped_ && taken != value) {
+            clamped_->push_back({element.path().toStdString(), value, taken});
+        }
+        return taken;
     }
 
     void loadCurveParameters(const Element& nodemodel, Channel& c) const {
@@ -133,20 +141,21 @@ private:
         }
     }
 
-    static void loadMultiPoint(const Element& values, Channel& c) {
+    void loadMultiPoint(const Element& values, Channel& c) const {
         const std::vector<Element> points = values.children(kValue);
         if (points.size() != kMultiPointCount) {
             throw LoadError{"Count error", "Values count error: " + std::to_string(points.size()) +
                                                "(but need 9) in " + values.path().toStdString()};
         }
         for (int i = 0; i < kMultiPointCount; ++i) {
-            c.MultiPointArray[i] =
-                std::clamp(checkedNumber(points[i], parseDecimalInt32(points[i].text())), 0, kPerMilleLimit);
+            c.MultiPointArray[i] = clampedValue(
+                points[i], checkedNumber(points[i], parseDecimalInt32(points[i].text())), 0, kPerMilleLimit);
         }
     }
 
     const BrakeNames& brakeNames_;
     MessageSink& messages_;
+    std::vector<ClampedValue>* clamped_;
 };
 
 // The settings a file carries; everything else of the channel is the unit's or the window's.
@@ -162,7 +171,8 @@ void applyFileSettings(const Channel& loaded, Channel& c) {
 }
 
 int loadSettings(const QString& filename, Channel& clutch, Channel& brake, Channel& throttle,
-                 const std::function<std::optional<LoadSelection>()>& askFilter, MessageSink& messages) {
+                 const std::function<std::optional<LoadSelection>()>& askFilter, MessageSink& messages,
+                 std::vector<ClampedValue>* clamped) {
     const XmlTree document = readDocument(filename);
     const Element root = document.root();
     if (root.name() != QLatin1String(kRoot)) {
@@ -185,8 +195,8 @@ int loadSettings(const QString& filename, Channel& clutch, Channel& brake, Chann
     Channel loadedClutch = clutch;
     Channel loadedBrake = brake;
     Channel loadedThrottle = throttle;
-    const ChannelLoader loader(version == QLatin1String(kVersion10) ? kBrakeNames10 : kBrakeNames11,
-                               messages);
+    const ChannelLoader loader(version == QLatin1String(kVersion10) ? kBrakeNames10 : kBrakeNames11, messages,
+                               clamped);
     const auto load = [&](const char* name, Channel& c, bool isBrake, const PedalSelection& s,
                           bool loadOutputLimit) {
         // A pedal none of whose settings are selected is not looked at: its element may be missing.
@@ -207,10 +217,10 @@ int loadSettings(const QString& filename, Channel& clutch, Channel& brake, Chann
 }  // namespace
 
 int loadKorvixSettings(const QString& filename, Channel& clutch, Channel& brake, Channel& throttle,
-                       const std::function<std::optional<LoadSelection>()>& askFilter,
-                       MessageSink& messages) {
+                       const std::function<std::optional<LoadSelection>()>& askFilter, MessageSink& messages,
+                       std::vector<ClampedValue>* clamped) {
     try {
-        return loadSettings(filename, clutch, brake, throttle, askFilter, messages);
+        return loadSettings(filename, clutch, brake, throttle, askFilter, messages, clamped);
     } catch (const LoadError& error) {
         messages.showMessage(error.description());
         return LoadResult::Failed;

@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 
@@ -78,6 +79,15 @@ void showError(MessageSink& messages, const char* prefix, const QSaveFile& file)
 }
 
 }  // namespace
+
+QByteArray korvixSettingsBytes(const Channel& clutch, const Channel& brake, const Channel& throttle) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    writeDocument(xml, clutch, brake, throttle);
+    return bytes;
+}
 
 bool saveKorvixSettings(const QString& filename, const Channel& clutch, const Channel& brake,
                         const Channel& throttle, MessageSink& messages) {

@@ -111,6 +111,9 @@ QJsonObject RemoteRequests::apply(const ApplyRequest& apply) {
     message.insert(QStringLiteral("only"), QJsonArray::fromStringList(apply.only));
     message.insert(QStringLiteral("store"), apply.store);
     message.insert(QStringLiteral("untilRestored"), apply.untilRestored);
+    if (apply.run != 0) {
+        message.insert(QStringLiteral("run"), apply.run);
+    }
     message.insert(QStringLiteral("settings"), QString::fromLatin1(apply.settings.toBase64()));
     return message;
 }
@@ -143,6 +146,7 @@ std::optional<ApplyRequest> RemoteRequests::applyRequest(const QJsonObject& mess
     apply.serial = serial(message);
     apply.store = message.value(QStringLiteral("store")).toBool(false);
     apply.untilRestored = message.value(QStringLiteral("untilRestored")).toBool(false);
+    apply.run = message.value(QStringLiteral("run")).toInteger(0);
     const QJsonValue only = message.value(QStringLiteral("only"));
     if (!only.isUndefined() && !only.isArray()) {
         error = QStringLiteral("\"only\" must be a list of the load filter's choices.");
@@ -166,7 +170,8 @@ std::optional<ApplyRequest> RemoteRequests::applyRequest(const QJsonObject& mess
     return apply;
 }
 
-RemoteAnswer RemoteAnswers::units(const std::vector<RemoteUnit>& units) {
+RemoteAnswer RemoteAnswers::units(const std::vector<RemoteUnit>& units,
+                                  const std::vector<RemoteUnopenedUnit>& unopened) {
     QJsonArray list;
     for (const RemoteUnit& unit : units) {
         list.append(QJsonObject{{QStringLiteral("index"), unit.index},
@@ -174,7 +179,16 @@ RemoteAnswer RemoteAnswers::units(const std::vector<RemoteUnit>& units) {
                                 {QStringLiteral("firmwareVersion"), unit.firmwareVersion},
                                 {QStringLiteral("buildDate"), unit.buildDate}});
     }
-    return RemoteAnswer::done({{QStringLiteral("units"), list}});
+    QJsonObject fields{{QStringLiteral("units"), list}};
+    if (!unopened.empty()) {
+        QJsonArray refused;
+        for (const RemoteUnopenedUnit& unit : unopened) {
+            refused.append(
+                QJsonObject{{QStringLiteral("path"), unit.path}, {QStringLiteral("error"), unit.error}});
+        }
+        fields.insert(QStringLiteral("unopened"), refused);
+    }
+    return RemoteAnswer::done(fields);
 }
 
 RemoteAnswer RemoteAnswers::settings(const QByteArray& settingsFile) {
@@ -195,6 +209,16 @@ std::optional<std::vector<RemoteUnit>> RemoteAnswers::units(const RemoteAnswer& 
                          unit.value(QStringLiteral("buildDate")).toString()});
     }
     return units;
+}
+
+std::vector<RemoteUnopenedUnit> RemoteAnswers::unopenedUnits(const RemoteAnswer& answer) {
+    std::vector<RemoteUnopenedUnit> unopened;
+    for (const QJsonValue& entry : answer.fields.value(QStringLiteral("unopened")).toArray()) {
+        const QJsonObject unit = entry.toObject();
+        unopened.push_back(
+            {unit.value(QStringLiteral("path")).toString(), unit.value(QStringLiteral("error")).toInt()});
+    }
+    return unopened;
 }
 
 std::optional<QByteArray> RemoteAnswers::settings(const RemoteAnswer& answer) {

@@ -58,17 +58,27 @@ struct RemoteUnit {
     QString buildDate;  // "2019/3/7", or "???" when the unit did not say
 };
 
+// A unit the window found but could not open, with the errno that refused it.
+struct RemoteUnopenedUnit {
+    QString path;
+    int error = 0;
+};
+
 // What `apply` asks: the settings file's bytes, which of the load filter's choices to take (by
 // the names tunewell's --only takes, loadItemNames(); empty for all), and whether to store them
 // in the unit too. With "untilRestored" (tunewell run's profile) the window applies the same
 // again whenever that unit comes back from being unplugged, until the next `apply` to it; a
-// window that does not know the field just applies once.
+// window that does not know the field just applies once. "run" (the run's process id) names
+// whose profile it is; an apply without "untilRestored" but with "run" is the restore of a run
+// nested in another's command, which ends its own profile only, so the outer run's profile is
+// kept until the outer run restores (without "run", as the last run does, ending them all).
 struct ApplyRequest {
     QString serial;  // empty for the only unit
     QStringList only;
     bool store = false;
     QByteArray settings;
     bool untilRestored = false;
+    qint64 run = 0;  // 0: no run; any apply then ends every profile kept for the unit
 };
 
 // The answer to one request: done, with its fields, or the error text.
@@ -99,9 +109,12 @@ std::optional<ApplyRequest> applyRequest(const QJsonObject& message, QString& er
 
 // The fields of the answers.
 namespace RemoteAnswers {
-RemoteAnswer units(const std::vector<RemoteUnit>& units);
+// `unopened`: the units found but not opened, so the asker can say why (a missing udev rule).
+RemoteAnswer units(const std::vector<RemoteUnit>& units,
+                   const std::vector<RemoteUnopenedUnit>& unopened = {});
 RemoteAnswer settings(const QByteArray& settingsFile);
 
 std::optional<std::vector<RemoteUnit>> units(const RemoteAnswer& answer);
+std::vector<RemoteUnopenedUnit> unopenedUnits(const RemoteAnswer& answer);
 std::optional<QByteArray> settings(const RemoteAnswer& answer);
 }  // namespace RemoteAnswers

@@ -12,6 +12,7 @@ packages=(
     clang libclang-rt-14-dev
     dpkg-dev file appstream lintian
     bash-completion  # runs tunewell's completion in its test
+    groff-base  # renders the manual pages at 80 columns in their test
     qemu-system-x86 busybox-static cpio python3  # the guest that runs the kernel tests
 )
 

@@ -99,7 +99,11 @@ RemoteAnswer WindowRemote::list() {
         units.push_back({++index, serialText(unit->serialNumber), unit->buildNumber,
                          dateLine.section(QStringLiteral(": "), 1)});
     }
-    return RemoteAnswers::units(units);
+    std::vector<RemoteUnopenedUnit> unopened;
+    for (const UnitOpenFailure& failure : window_.pump().openFailures()) {
+        unopened.push_back({QString::fromStdString(failure.path), failure.error});
+    }
+    return RemoteAnswers::units(units, unopened);
 }
 
 RemoteAnswer WindowRemote::get(const QString& serial) {
@@ -127,7 +131,7 @@ RemoteAnswer WindowRemote::apply(const ApplyRequest& request) {
     // Whatever is applied next to a unit, even while it is away, ends the profile kept for it.
     bool named = false;
     if (const uint32_t serialNumber = request.serial.toUInt(&named, 16); named) {
-        keptProfiles_.erase(serialNumber);
+        endKeptProfiles(serialNumber, request);
     }
     std::vector<std::string> only;
     for (const QString& name : request.only) {
@@ -144,7 +148,7 @@ RemoteAnswer WindowRemote::apply(const ApplyRequest& request) {
     if (!unit) {
         return RemoteAnswer::failed(error);
     }
-    keptProfiles_.erase(unit->serialNumber);
+    endKeptProfiles(unit->serialNumber, request);
     RemoteAnswer answer = load(unit, request.settings, *items.selection);
     if (!answer.ok()) {
         return answer;
@@ -154,9 +158,26 @@ RemoteAnswer WindowRemote::apply(const ApplyRequest& request) {
         window_.pump().storeSettingsInUnit(false);
     }
     if (request.untilRestored) {
-        keptProfiles_[unit->serialNumber] = {request.settings, *items.selection};
+        keptProfiles_[unit->serialNumber].push_back({request.run, request.settings, *items.selection});
     }
     return answer;
+}
+
+void WindowRemote::endKeptProfiles(uint32_t serialNumber, const ApplyRequest& request) {
+    const auto kept = keptProfiles_.find(serialNumber);
+    if (kept == keptProfiles_.end()) {
+        return;
+    }
+    // A run's own profile or restore ends its profile only: an outer run's stays until it
+    // restores. Anything else applied to the unit ends them all.
+    if (request.run != 0) {
+        std::erase_if(kept->second, [&](const KeptProfile& profile) { return profile.run == request.run; });
+    } else {
+        kept->second.clear();
+    }
+    if (kept->second.empty()) {
+        keptProfiles_.erase(kept);
+    }
 }
 
 RemoteAnswer WindowRemote::load(const std::shared_ptr<HidDevice>& unit, const QByteArray& settings,
@@ -191,7 +212,8 @@ void WindowRemote::applyKeptProfile(uint32_t serialNumber) {
     if (kept == keptProfiles_.end() || unit == units.end()) {
         return;
     }
-    const RemoteAnswer answer = load(*unit, kept->second.settings, kept->second.selection);
+    const KeptProfile& latest = kept->second.back();
+    const RemoteAnswer answer = load(*unit, latest.settings, latest.selection);
     if (!answer.ok()) {
         DebugOutput::write("The profile could not be applied again to " +
                            serialText(serialNumber).toStdString() + ": " + answer.error.toStdString());

@@ -23,11 +23,16 @@ public:
     RemoteAnswer apply(const ApplyRequest& request) override;
 
 private:
-    // A profile applied "until restored", kept for its unit's serial number.
+    // A profile applied "until restored", kept for its unit's serial number with the run it is
+    // for; runs nest, and the latest one still going is the one applied again.
     struct KeptProfile {
+        qint64 run = 0;
         QByteArray settings;
         LoadSelection selection;
     };
+
+    // What an apply to the unit ends of the profiles kept for it.
+    void endKeptProfiles(uint32_t serialNumber, const ApplyRequest& request);
 
     RemoteAnswer load(const std::shared_ptr<HidDevice>& unit, const QByteArray& settings,
                       const LoadSelection& selection);
@@ -35,7 +40,7 @@ private:
     void applyKeptProfile(uint32_t serialNumber);
 
     MainForm& window_;
-    std::map<uint32_t, KeptProfile> keptProfiles_;
+    std::map<uint32_t, std::vector<KeptProfile>> keptProfiles_;
     // Receives the window's word that a unit's settings arrived, later, out of the pump's pass;
     // going with this object, it takes along what was still to be delivered.
     QObject arrivals_;

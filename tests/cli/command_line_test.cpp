@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "command_line.h"
+#include "load_items.h"
 
 namespace {
 
@@ -61,6 +62,20 @@ TEST(CommandLine, HelpListsEveryExitCode) {
     const std::string help = helpText();
     for (const char* code : {"  0 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  130 ", "127", "128 + N"}) {
         EXPECT_NE(help.find(code), std::string::npos) << code;
+    }
+}
+
+TEST(CommandLine, HelpFitsATerminalOfEightyColumnsAndNamesEveryOnlyItem) {
+    const std::string help = helpText();
+    size_t lineStart = 0;
+    for (size_t end = help.find('\n'); end != std::string::npos; end = help.find('\n', lineStart)) {
+        EXPECT_LE(end - lineStart, 80u) << help.substr(lineStart, end - lineStart);
+        lineStart = end + 1;
+    }
+    for (const std::string& item : loadItemNames()) {
+        EXPECT_TRUE(help.find(" " + item + ",") != std::string::npos ||
+                    help.find(" " + item + "\n") != std::string::npos)
+            << item;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "exit_codes.h"
 #include "report_codec.h"
 #include "settings_file.h"
+#include "unit_access.h"
 #include "wait_until.h"
 
 namespace {
@@ -164,14 +165,44 @@ TEST_F(TunewellProgram, AUnitThatMayNotBeOpenedIsExplained) {
     start({"list"});
     EXPECT_EQ(finish(), kExitNoUnit);
     EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
-    EXPECT_NE(errors.find("tunewell: No Korvix unit found.\ntunewell: Cannot open the unit at "),
-              std::string::npos)
-        << errors;
-    EXPECT_NE(errors.find(": Permission denied (EACCES). Install the udev rule once: "), std::string::npos)
-        << errors;
+    // Found, not missing; the command alone on its line, so that copying the line copies it only.
+    EXPECT_EQ(errors,
+              std::string("tunewell: A Korvix unit was found at /simulated/korvix/1, but this user is not "
+                          "allowed to open it.\n"
+                          "tunewell: Install the udev rule once: install the Debian package "
+                          "quorvane-tunewell, or run in the source folder:\n"
+                          "\n    ") +
+                  kUdevRuleInstallCommand +
+                  "\n\n"
+                  "tunewell: Then unplug the unit and plug it in again.\n");
     QFile trace(path("trace"));
     EXPECT_FALSE(trace.open(QIODevice::ReadOnly) && trace.readAll().contains(" recv "))
         << "nothing reached the unit";
+}
+
+TEST_F(TunewellProgram, ARunPutsBackWhatAKilledRunFoundBeforeItsOwnProfile) {
+    start({"run", "gt.xml", "--", "sh", "-c", "echo $$ > started; exec sleep 60"});
+    ASSERT_TRUE(waitUntil([&] { return QFile(path("started")).size() > 0; }, std::chrono::seconds(10)))
+        << "the command did not start";
+    // Killed as the out-of-memory killer or a lost session would, with its command.
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    QFile started(path("started"));
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    kill(static_cast<pid_t>(started.readAll().trimmed().toInt()), SIGKILL);
+    ASSERT_EQ(unitBrakeStart(), 2222) << "the killed run left its profile in the unit";
+
+    // Only the clutch comes from the next profile: the brake shows what the unit had before.
+    EXPECT_EQ(tunewell({"run", "--only", "clutch", "rally.xml", "--", "tunewell", "get", "during.xml"}), 0)
+        << errors;
+    EXPECT_NE(
+        errors.find("ended without putting back the settings it found (it was killed); they are put back "
+                    "first."),
+        std::string::npos)
+        << errors;
+    EXPECT_EQ(brakeStart("during.xml"), 111);
+    EXPECT_EQ(unitBrakeStart(), 111);
+    EXPECT_FALSE(QFile::exists(path("runtime/quorvane-tunewell/run-01A2.xml")));
 }
 
 TEST_F(TunewellProgram, TheUnitReceivesTheFilesSettingsAsTheTraceShows) {

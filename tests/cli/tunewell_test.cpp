@@ -1,12 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -19,6 +26,7 @@
 #include "report_codec.h"
 #include "settings_file.h"
 #include "tunewell.h"
+#include "unit_access.h"
 
 namespace {
 
@@ -300,7 +308,11 @@ TEST_F(Tunewell, BadInputIsRefusedBeforeAnythingIsSent) {
          QByteArray(4096, 'x'),
          kExitFileRefused,
          "Not valid Firmware file, error code: 1"},
-        {"get into a missing folder", {"get", "NOFOLDER"}, "", kExitFileRefused, "XML error"},
+        {"get into a missing folder",
+         {"get", "NOFOLDER"},
+         "",
+         kExitFileRefused,
+         "no/such/folder/got.xml could not be written: No such file or directory."},
     };
     const UnitSettings custom = customSettings();
     setUnitSettings(custom);
@@ -442,8 +454,14 @@ public:
 
     RemoteAnswer activate() override { return RemoteAnswer::done(); }
     RemoteAnswer list() override {
+        if (!unopened.empty()) {
+            return RemoteAnswers::units({}, unopened);
+        }
         return RemoteAnswers::units({{1, QStringLiteral("01A2"), 23, "2019/3/7"}});
     }
+
+    // Units the window found but could not open: it then lists none. Set before anything asks.
+    std::vector<RemoteUnopenedUnit> unopened;
     RemoteAnswer get(const QString&) override { return RemoteAnswers::settings(settings_); }
     RemoteAnswer apply(const ApplyRequest& request) override {
         std::lock_guard lock(mutex_);
@@ -480,8 +498,265 @@ TEST_F(Tunewell, RunRestoresTheUnitItselfWhenTheWindowClosedMeanwhile) {
     ASSERT_EQ(applied.size(), 1u) << "only the profile went through the window";
     EXPECT_TRUE(applied[0].untilRestored) << "the window applies the profile again to a unit come back";
     EXPECT_TRUE(unitHas(original)) << "the settings found were put back in the unit directly";
-    EXPECT_NE(outcome.err.find("window was closed"), std::string::npos) << outcome.err;
-    EXPECT_EQ(outcome.err.find("could not be restored"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err, "tunewell: The Quorvane Tunewell window was closed; the unit is opened here.\n")
+        << "one sentence says what happened";
+}
+
+TEST_F(Tunewell, RunThroughTheWindowLeavesTheUnitToTheWindow) {
+    saveSettings("profile.xml", customSettings());
+    saveSettings("original.xml", {Channel(0), Channel(1), Channel(2)});
+    context.windowSocket = qpath("window.socket");
+    StandInWindow window(context.windowSocket, fileBytes(qpath("original.xml")));
+    ASSERT_TRUE(window.listening());
+    context.commandStarted = [&] {
+        // A unit (or any HID device) plugged in while the game runs: the window sees it.
+        environment.simulatedBackend->announceArrival();
+        QCoreApplication::processEvents();
+    };
+    const Outcome outcome = run({"run", path("profile.xml"), "--", "true"});
+    EXPECT_EQ(outcome.exitCode, kExitSuccess) << outcome.err;
+    EXPECT_EQ(window.applied().size(), 2u) << "the profile and the restore went through the window";
+    EXPECT_EQ(unit().connectionCount(), 0u) << "tunewell opened the unit the window holds";
+    EXPECT_TRUE(unit().receivedFrames().empty());
+}
+
+struct NestingCase {
+    const char* name;
+    bool outerRunGoing;  // a run whose command started this one
+    qint64 restoreEnds;  // 0: every profile kept for the unit; the run's id: its own only
+};
+
+TEST_F(Tunewell, ARunsRestoreThroughTheWindowEndsItsOwnProfileUnlessItIsTheLast) {
+    const NestingCase cases[] = {
+        {"alone", false, 0},
+        {"inside another run's command", true, getpid()},
+    };
+    saveSettings("profile.xml", customSettings());
+    saveSettings("original.xml", {Channel(0), Channel(1), Channel(2)});
+    context.windowSocket = qpath("window.socket");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInWindow window(context.windowSocket, fileBytes(qpath("original.xml")));
+        ASSERT_TRUE(window.listening());
+        QDir(context.runDirectory).removeRecursively();
+        if (c.outerRunGoing) {
+            // The outer run is this test's parent, alive, and kept what it found.
+            ASSERT_TRUE(QDir().mkpath(context.runDirectory));
+            QFile::copy(qpath("original.xml"), context.runDirectory + QStringLiteral("/run-01A2.xml"));
+            QFile runs(context.runDirectory + QStringLiteral("/run-01A2.runs"));
+            ASSERT_TRUE(runs.open(QIODevice::WriteOnly));
+            runs.write(QByteArray::number(getppid()) + '\n');
+        }
+        const Outcome outcome = run({"run", path("profile.xml"), "--", "true"});
+        ASSERT_EQ(outcome.exitCode, kExitSuccess) << outcome.err;
+        const std::vector<ApplyRequest> applied = window.applied();
+        ASSERT_EQ(applied.size(), 2u);
+        EXPECT_TRUE(applied[0].untilRestored);
+        EXPECT_EQ(applied[0].run, getpid()) << "the profile names its run";
+        EXPECT_FALSE(applied[1].untilRestored);
+        EXPECT_EQ(applied[1].run, c.restoreEnds);
+    }
+}
+
+TEST_F(Tunewell, WithTheWindowOpenAUnitItMayNotOpenIsExplained) {
+    context.windowSocket = qpath("window.socket");
+    StandInWindow window(context.windowSocket, {});
+    window.unopened = {{QStringLiteral("/dev/hidraw3"), EACCES}};
+    ASSERT_TRUE(window.listening());
+    const Outcome outcome = run({"list"});
+    EXPECT_EQ(outcome.exitCode, kExitNoUnit);
+    EXPECT_NE(
+        outcome.err.find("A Korvix unit was found at /dev/hidraw3, but this user is not allowed to open it."),
+        std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find(std::string("\n    ") + kUdevRuleInstallCommand + "\n"), std::string::npos)
+        << "the command stands on a line of its own:\n"
+        << outcome.err;
+    EXPECT_EQ(outcome.err.find("No Korvix unit found."), std::string::npos) << outcome.err;
+    EXPECT_EQ(unit().connectionCount(), 0u);
+}
+
+// The settings file with one element's text replaced.
+QByteArray settingsWith(const QByteArray& file, const char* element, const char* text) {
+    const QString name = QString::fromLatin1(element);
+    QString xml = QString::fromUtf8(file);
+    xml.replace(QRegularExpression(QStringLiteral("<%1>[^<]*</%1>").arg(name)),
+                QStringLiteral("<%1>%2</%1>").arg(name, QString::fromLatin1(text)));
+    return xml.toUtf8();
+}
+
+struct MessageCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "FILE" stands for the fixture's path
+    const char* element;                 // the fixture's element given `text`; nullptr: no fixture
+    const char* text;
+    int exitCode;
+    const char* errorText;  // the whole of standard error, without the program's name
+};
+
+TEST_F(Tunewell, MessagesSayWhatWasDoneOnceAndWhere) {
+    const MessageCase cases[] = {
+        {"brake force above its range",
+         {"apply", "FILE"},
+         "MaxBrakeForce",
+         "99999",
+         kExitSuccess,
+         "FILE: Brake/MaxBrakeForce 99999 is out of range; it was changed to 10000."},
+        {"brake force below its range",
+         {"apply", "FILE"},
+         "MaxBrakeForce",
+         "-5",
+         kExitSuccess,
+         "FILE: Brake/MaxBrakeForce -5 is out of range; it was changed to 0."},
+        {"a value --only does not take is not changed",
+         {"apply", "--only", "clutch", "FILE"},
+         "MaxBrakeForce",
+         "99999",
+         kExitSuccess,
+         ""},
+        {"not a number",
+         {"apply", "FILE"},
+         "MaxBrakeForce",
+         "abc",
+         kExitFileRefused,
+         "Format error: \"abc\" in QuorvaneConfig/Brake/MaxBrakeForce is not a whole number"},
+        {"firmware file missing",
+         {"firmware", "--yes", "MISSING"},
+         nullptr,
+         nullptr,
+         kExitFileRefused,
+         "MISSING: No such file or directory."},
+        {"game not executable",
+         {"run", "PROFILE", "--", "FILE"},
+         "MaxBrakeForce",
+         "0",
+         kExitCommandNotExecutable,
+         "cannot run FILE: Permission denied"},
+        {"game not found",
+         {"run", "PROFILE", "--", "MISSING"},
+         nullptr,
+         nullptr,
+         kExitCommandNotFound,
+         "cannot run MISSING: No such file or directory"},
+    };
+    saveSettings("profile.xml", {Channel(0), Channel(1), Channel(2)});
+    const QByteArray profile = fileBytes(qpath("profile.xml"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(qpath("input.xml"));
+        if (c.element) {
+            writeFile("input.xml", settingsWith(profile, c.element, c.text));
+        }
+        std::vector<std::string> arguments;
+        for (const std::string& a : c.arguments) {
+            arguments.push_back(a == "FILE"      ? path("input.xml")
+                                : a == "MISSING" ? path("missing")
+                                : a == "PROFILE" ? path("profile.xml")
+                                                 : a);
+        }
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+        QString expected = QString::fromLatin1(c.errorText);
+        expected.replace(QStringLiteral("FILE"), qpath("input.xml"))
+            .replace(QStringLiteral("MISSING"), qpath("missing"));
+        EXPECT_EQ(QString::fromStdString(outcome.err),
+                  expected.isEmpty() ? expected : "tunewell: " + expected + "\n");
+    }
+}
+
+// Whatever holds a run back, the game starts: only a liveness bound, far above the second the
+// run allows itself, so that a loaded machine cannot fail it.
+constexpr std::chrono::seconds kGameStartBound{3};
+
+enum class HoldUp { SilentWindow, HeldLock, HugeRunList };
+
+struct HoldUpCase {
+    const char* name;
+    HoldUp holdUp;
+    const char* errorPart;
+};
+
+TEST_F(Tunewell, RunStartsTheGameWhateverHoldsItBack) {
+    const HoldUpCase cases[] = {
+        {"a window that takes the connection and never answers", HoldUp::SilentWindow,
+         "tunewell: The window did not answer in time.\ntunewell: The command runs with no settings "
+         "switched.\n"},
+        {"another run holding the lock", HoldUp::HeldLock,
+         "tunewell: Another tunewell run on this unit did not let go of its state in time.\n"
+         "tunewell: The command runs with no settings switched.\n"},
+        {"a run list of a gigabyte", HoldUp::HugeRunList, ""},
+    };
+    UnitSettings profile{Channel(0), Channel(1), Channel(2)};
+    profile[kBrake].DeadZoneMax = 4321;
+    saveSettings("profile.xml", profile);
+    const int brakeForceFound = Channel(kBrake).DeadZoneMax;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plug(1);
+        QDir(context.runDirectory).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(context.runDirectory));
+        ASSERT_TRUE(QFile::setPermissions(context.runDirectory,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        context.windowSocket.clear();
+        std::promise<void> gameStarted;
+        std::thread lockHolder;
+        int silentWindow = -1;
+        switch (c.holdUp) {
+            case HoldUp::SilentWindow: {
+                // A stopped window: the kernel takes the connection, nobody reads it.
+                context.windowSocket = qpath("stopped.socket");
+                QFile::remove(context.windowSocket);
+                silentWindow = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                const QByteArray name = QFile::encodeName(context.windowSocket);
+                ASSERT_LT(static_cast<size_t>(name.size()), sizeof address.sun_path);
+                std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+                ASSERT_EQ(bind(silentWindow, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+                ASSERT_EQ(listen(silentWindow, 8), 0);
+                break;
+            }
+            case HoldUp::HeldLock: {
+                const QByteArray lockPath =
+                    QFile::encodeName(context.runDirectory + QStringLiteral("/run-01A2.lock"));
+                const int fd = open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(flock(fd, LOCK_EX), 0);
+                // Let go once the game started, or at the latest well after the bound.
+                lockHolder = std::thread([fd, started = gameStarted.get_future()] {
+                    started.wait_for(std::chrono::seconds(10));
+                    close(fd);
+                });
+                break;
+            }
+            case HoldUp::HugeRunList: {
+                QFile runs(context.runDirectory + QStringLiteral("/run-01A2.runs"));
+                ASSERT_TRUE(runs.open(QIODevice::WriteOnly));
+                ASSERT_TRUE(runs.resize(qint64{1} << 30));
+                break;
+            }
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration startedAfter = std::chrono::hours(1);
+        bool profileDuringGame = false;
+        context.commandStarted = [&] {
+            startedAfter = std::chrono::steady_clock::now() - begin;
+            profileDuringGame = unit().unitChannel(kBrake).DeadZoneMax == 4321;
+            gameStarted.set_value();
+        };
+        const Outcome outcome = run({"run", path("profile.xml"), "--", "true"});
+        if (lockHolder.joinable()) {
+            lockHolder.join();
+        }
+        if (silentWindow >= 0) {
+            close(silentWindow);
+        }
+        EXPECT_LT(startedAfter, kGameStartBound) << "the game was held back";
+        EXPECT_EQ(outcome.exitCode, kExitSuccess);
+        EXPECT_EQ(outcome.err, c.errorPart);
+        EXPECT_EQ(profileDuringGame, c.holdUp == HoldUp::HugeRunList) << "switched only when it could be";
+        EXPECT_EQ(unit().unitChannel(kBrake).DeadZoneMax, brakeForceFound) << "the unit ends as it was";
+    }
 }
 
 TEST_F(Tunewell, WatchPrintsOneJsonObjectPerSampleUntilInterrupted) {

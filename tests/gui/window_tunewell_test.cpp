@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <map>
 
 #include "editor_spin_box.h"
 #include "exit_codes.h"
@@ -65,11 +66,16 @@ protected:
     }
 
     // Starts tunewell; the window goes on serving its socket and its unit while the test pumps.
-    std::unique_ptr<QProcess> startTunewell(const QStringList& arguments) {
+    // `own`: variables for tunewell, e.g. a simulated unit of its own that it must leave alone.
+    std::unique_ptr<QProcess> startTunewell(const QStringList& arguments,
+                                            const std::map<QString, QString>& own = {}) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TUNEWELL_SIMULATE"), QStringLiteral("0"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_.path());
+        for (const auto& [name, value] : own) {
+            environment.insert(name, value);
+        }
         process->setProcessEnvironment(environment);
         process->start(QStringLiteral(TUNEWELL_PROGRAM), arguments);
         EXPECT_TRUE(process->waitForStarted());
@@ -101,6 +107,19 @@ protected:
         environment.backend->processArrivals();
     }
 
+    // Once `run` has ended the unit has what it found, and the profile is over: plugged in again,
+    // the unit comes back as it is.
+    void expectRestoredForGood(QProcess& run, SimulatedUnit& unit, const UnitState& found) {
+        const Outcome outcome = finish(run);
+        ASSERT_EQ(outcome.exitCode, kExitSuccess) << outcome.err.toStdString();
+        mark(unit);
+        expectSameState(stateOf(unit), found);
+        replug(unit);
+        ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+        mark(unit);
+        expectSameState(stateOf(unit), found);
+    }
+
     // The unit's state after the same command line run by tunewell with no window: it opens a
     // unit of its own, which starts as the window's did.
     UnitState withoutWindow(const std::vector<std::string>& arguments) {
@@ -114,6 +133,16 @@ protected:
         HidDevice::clearStopSignal();
         Global::reset();
         return state;
+    }
+
+    // A second profile: an exponential brake curve.
+    QString otherProfile() {
+        UnitSettings s{Channel(0), Channel(1), Channel(2)};
+        s[kBrake].CalcType = Exponential;
+        s[kBrake].Exponent = kExponentZero + 2000;
+        const QString path = folder_.filePath(QStringLiteral("rally.xml"));
+        EXPECT_TRUE(saveKorvixSettings(path, s[kClutch], s[kBrake], s[kThrottle], messages));
+        return path;
     }
 
     // A profile with a one-point brake curve (output 0.7), a clutch start dead zone of 0.53 and a
@@ -215,17 +244,52 @@ TEST_F(WindowTunewellTest, RunAppliesTheProfileAgainWhenTheUnitComesBackUntilItR
         << "the unit plugged in again did not get the profile";
     EXPECT_DOUBLE_EQ(f.ui.clutchStartDeadZone->value(), 0.53);
     QFile(release).open(QIODevice::WriteOnly);
-    const Outcome outcome = finish(*process);
-    ASSERT_EQ(outcome.exitCode, kExitSuccess) << outcome.err.toStdString();
-    mark(unit);
-    expectSameState(stateOf(unit), found);
-
-    // Restored, the profile is over: the unit comes back as it is.
-    replug(unit);
-    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
-    mark(unit);
-    expectSameState(stateOf(unit), found);
+    expectRestoredForGood(*process, unit, found);
     EXPECT_FALSE(f.ui.brakeOnePointButton->isChecked());
+}
+
+TEST_F(WindowTunewellTest, RunNeverOpensAUnitWhileTheWindowHoldsThem) {
+    const QString gt = profile();
+    startWindow();
+    // tunewell has a simulated unit of its own, plugged in as it starts (an arrival, as any HID
+    // device plugged in during a game is); its trace shows every frame that unit receives.
+    const QString trace = folder_.filePath(QStringLiteral("trace"));
+    const Outcome outcome = finish(*startTunewell({"run", gt, "--", TUNEWELL_PROGRAM, "list"},
+                                                  {{QStringLiteral("TUNEWELL_SIMULATE"), QStringLiteral("1")},
+                                                   {QStringLiteral("TUNEWELL_SIMULATE_TRACE"), trace}}));
+    ASSERT_EQ(outcome.exitCode, kExitSuccess) << outcome.err.toStdString();
+    EXPECT_EQ(outcome.out, QStringLiteral("1  SN: 01A2  Version: 23  Build date: 2019/3/7\n"))
+        << "the command asked the window";
+    QFile frames(trace);
+    const QByteArray lines = frames.open(QIODevice::ReadOnly) ? frames.readAll() : QByteArray();
+    EXPECT_FALSE(lines.contains(" recv ")) << "tunewell opened a unit behind the window's back:\n"
+                                           << lines.toStdString();
+}
+
+TEST_F(WindowTunewellTest, NestedRunsKeepTheOuterProfileUntilTheOuterRunRestores) {
+    const QString gt = profile();
+    const QString rally = otherProfile();
+    startWindow();
+    SimulatedUnit& unit = *environment.simulatedUnits.front();
+    const UnitState found = stateOf(unit);
+    const auto hasOuterProfile = [&] {
+        return unit.unitChannel(kBrake).CalcType == OnePoint && unit.unitChannel(kBrake).OnePointValue == 507;
+    };
+    const QString started = folder_.filePath(QStringLiteral("started"));
+    const QString release = folder_.filePath(QStringLiteral("release"));
+    // The outer game starts an inner run, which restores when it ends; the outer game goes on.
+    const auto process = startTunewell(
+        {"run", gt, "--", "sh", "-c",
+         "\"$0\" run \"$1\" -- true && touch \"$2\"; while [ ! -e \"$3\" ]; do sleep 0.01; done",
+         TUNEWELL_PROGRAM, rally, started, release});
+    ASSERT_TRUE(pumpUntil([&] { return QFile::exists(started); }, 20s)) << "the inner run did not end";
+    mark(unit);
+
+    replug(unit);
+    EXPECT_TRUE(pumpUntil([&] { return hasOuterProfile(); }))
+        << "the inner run's restore ended the outer run's profile";
+    QFile(release).open(QIODevice::WriteOnly);
+    expectRestoredForGood(*process, unit, found);
 }
 
 TEST_F(WindowTunewellTest, ListComesFromTheWindowAndWatchAndFirmwareRefuse) {

@@ -27,7 +27,7 @@ public:
     }
     RemoteAnswer list() override {
         asked << QStringLiteral("list");
-        return RemoteAnswers::units(units);
+        return RemoteAnswers::units(units, unopened);
     }
     RemoteAnswer get(const QString& serial) override {
         asked << QStringLiteral("get ") + serial;
@@ -41,6 +41,7 @@ public:
 
     QStringList asked;
     std::vector<RemoteUnit> units = {{1, "01A2", 23, "2019/3/7"}, {2, "01A3", 22, "???"}};
+    std::vector<RemoteUnopenedUnit> unopened = {{"/dev/hidraw7", 13}};
     QByteArray settings;
     ApplyRequest applied;
 };
@@ -111,7 +112,8 @@ TEST_F(RemoteProtocolTest, EveryRequestMakesTheRoundTripOnOneConnection) {
         everyByte.append(static_cast<char>(b));
     }
     handler.settings = everyByte;
-    ApplyRequest apply{QStringLiteral("01A3"), {QStringLiteral("brake.adjusment")}, true, everyByte, true};
+    ApplyRequest apply{
+        QStringLiteral("01A3"), {QStringLiteral("brake.adjusment")}, true, everyByte, true, 4242};
 
     const auto answers = fromAnotherThread([&] {
         RemoteClient client(path);
@@ -133,6 +135,10 @@ TEST_F(RemoteProtocolTest, EveryRequestMakesTheRoundTripOnOneConnection) {
     EXPECT_EQ((*units)[1].serial, "01A3");
     EXPECT_EQ((*units)[1].firmwareVersion, 22);
     EXPECT_EQ((*units)[1].buildDate, "???");
+    const auto unopened = RemoteAnswers::unopenedUnits(answers[1]);
+    ASSERT_EQ(unopened.size(), 1u);
+    EXPECT_EQ(unopened[0].path, "/dev/hidraw7");
+    EXPECT_EQ(unopened[0].error, 13);
     EXPECT_EQ(RemoteAnswers::settings(answers[2]), everyByte);
     EXPECT_EQ(answers[3].error, "XML error: refused");
     EXPECT_EQ(handler.asked, (QStringList{"activate", "list", "get 01A2", "apply"}));
@@ -140,6 +146,7 @@ TEST_F(RemoteProtocolTest, EveryRequestMakesTheRoundTripOnOneConnection) {
     EXPECT_EQ(handler.applied.only, QStringList{"brake.adjusment"});
     EXPECT_TRUE(handler.applied.store);
     EXPECT_TRUE(handler.applied.untilRestored);
+    EXPECT_EQ(handler.applied.run, 4242);
     EXPECT_EQ(handler.applied.settings, everyByte);
 }
 

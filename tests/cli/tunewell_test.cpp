@@ -440,7 +440,7 @@ public:
         return applied_;
     }
 
-    RemoteAnswer activate() override { return RemoteAnswer::done(); }
+    RemoteAnswer activate(const LaunchActivation&) override { return RemoteAnswer::done(); }
     RemoteAnswer list() override {
         return RemoteAnswers::units({{1, QStringLiteral("01A2"), 23, "2019/3/7"}});
     }

@@ -12,6 +12,9 @@ packages=(
     clang libclang-rt-14-dev
     dpkg-dev file appstream lintian
     bash-completion  # runs tunewell's completion in its test
+    # A sound server of the switch sound test's own and its recorder; the program itself plays
+    # through Qt Multimedia's PulseAudio client (libpulse0), which a PulseAudio or PipeWire desktop serves.
+    pulseaudio pulseaudio-utils
     qemu-system-x86 busybox-static cpio python3  # the guest that runs the kernel tests
 )
 

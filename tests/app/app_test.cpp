@@ -100,32 +100,53 @@ TEST_F(ProgramTest, TheEndOfTheDesktopSessionClosesItAsTheCloseBoxDoes) {
     EXPECT_EQ(framesReceived(kStopReport), 1);
 }
 
-TEST_F(ProgramTest, ASignalStopsTheUnitWhileTheWindowIsMinimised) {
-    if (findProgram("openbox").empty() || findProgram("xdotool").empty() || findProgram("xprop").empty()) {
-        GTEST_SKIP() << "needs openbox, xdotool and xprop";
+// The program on an X server with openbox, as a desktop runs it.
+class ProgramOnOpenboxTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        if (findProgram("openbox").empty() || findProgram("xdotool").empty() ||
+            findProgram("xprop").empty()) {
+            GTEST_SKIP() << "needs openbox, xdotool and xprop";
+        }
+        ASSERT_FALSE(x.display().empty()) << "Xvfb started";
+        ::setenv("DISPLAY", x.display().c_str(), 1);
+        windowManager = ChildProcess({findProgram("openbox")});
+        variables = environment();
+        variables["QT_QPA_PLATFORM"] = "xcb";
+        variables["DISPLAY"] = x.display();
     }
-    XvfbServer x;
-    ASSERT_FALSE(x.display().empty()) << "Xvfb started";
-    ::setenv("DISPLAY", x.display().c_str(), 1);
-    ChildProcess windowManager({findProgram("openbox")});
-    auto variables = environment();
-    variables["QT_QPA_PLATFORM"] = "xcb";
-    variables["DISPLAY"] = x.display();
-    ProgramRun program(variables);
 
-    std::string window = outputOf(
-        "timeout 20 xdotool search --sync --onlyvisible --name 'Quorvane - Tunewell' 2>/dev/null | head -1");
-    window.erase(window.find_last_not_of('\n') + 1);
+    // Starts the program and gives its window once shown; empty when it was not.
+    std::string startProgram() {
+        program.emplace(variables);
+        std::string window = outputOf(
+            "timeout 20 xdotool search --sync --onlyvisible --name 'Quorvane - Tunewell' 2>/dev/null | head "
+            "-1");
+        window.erase(window.find_last_not_of('\n') + 1);
+        return window;
+    }
+
+    static bool minimise(const std::string& window) {
+        outputOf("xdotool windowminimize " + window);
+        return waitUntil(
+            [&] { return outputOf("xprop -id " + window + " WM_STATE").find("Iconic") != std::string::npos; },
+            10s);
+    }
+
+    XvfbServer x;
+    ChildProcess windowManager;
+    std::map<std::string, std::string> variables;
+    std::optional<ProgramRun> program;
+};
+
+TEST_F(ProgramOnOpenboxTest, ASignalStopsTheUnitWhileTheWindowIsMinimised) {
+    const std::string window = startProgram();
     ASSERT_FALSE(window.empty()) << "the window was shown";
     ASSERT_TRUE(waitUntil([&] { return framesReceived(kLoadRequest) > 0; }, 20s));
-    outputOf("xdotool windowminimize " + window);
-    ASSERT_TRUE(waitUntil(
-        [&] { return outputOf("xprop -id " + window + " WM_STATE").find("Iconic") != std::string::npos; },
-        10s))
-        << "the window was minimised";
+    ASSERT_TRUE(minimise(window)) << "the window was minimised";
 
-    program.signal(SIGTERM);
-    EXPECT_TRUE(exitedWithZero(program.ended(20s)));
+    program->signal(SIGTERM);
+    EXPECT_TRUE(exitedWithZero(program->ended(20s)));
     EXPECT_EQ(framesReceived(kStopReport), 1);
 }
 
@@ -205,29 +226,12 @@ private:
 
 // A strict window manager raises a window only for the user's own doing: a second start passes its
 // launcher's startup id on, and the first window takes it as its own, activated as of that launch.
-TEST_F(ProgramTest, ASecondStartRaisesTheFirstWindowWithItsLaunchersStartupId) {
-    if (findProgram("openbox").empty() || findProgram("xdotool").empty() || findProgram("xprop").empty()) {
-        GTEST_SKIP() << "needs openbox, xdotool and xprop";
-    }
-    XvfbServer x;
-    ASSERT_FALSE(x.display().empty()) << "Xvfb started";
-    ::setenv("DISPLAY", x.display().c_str(), 1);
-    ChildProcess windowManager({findProgram("openbox")});
+TEST_F(ProgramOnOpenboxTest, ASecondStartRaisesTheFirstWindowWithItsLaunchersStartupId) {
     LaunchFeedback launcher(x.display());
     ASSERT_TRUE(launcher.connected());
-    auto variables = environment();
-    variables["QT_QPA_PLATFORM"] = "xcb";
-    variables["DISPLAY"] = x.display();
-    ProgramRun first(variables);
-    std::string window = outputOf(
-        "timeout 20 xdotool search --sync --onlyvisible --name 'Quorvane - Tunewell' 2>/dev/null | head -1");
-    window.erase(window.find_last_not_of('\n') + 1);
+    const std::string window = startProgram();
     ASSERT_FALSE(window.empty()) << "the window was shown";
-    outputOf("xdotool windowminimize " + window);
-    ASSERT_TRUE(waitUntil(
-        [&] { return outputOf("xprop -id " + window + " WM_STATE").find("Iconic") != std::string::npos; },
-        10s))
-        << "the window was minimised";
+    ASSERT_TRUE(minimise(window)) << "the window was minimised";
 
     const std::string id =
         "tunewell-test-" + std::to_string(::getpid()) + "_TIME" + std::to_string(launcher.serverTime());
@@ -244,8 +248,8 @@ TEST_F(ProgramTest, ASecondStartRaisesTheFirstWindowWithItsLaunchersStartupId) {
     EXPECT_TRUE(waitUntil([&] { return outputOf("xdotool getactivewindow") == window + "\n"; }, 10s))
         << "the first window is active";
     EXPECT_TRUE(launcher.removed(id)) << "the launch's feedback was ended";
-    first.signal(SIGTERM);
-    EXPECT_TRUE(exitedWithZero(first.ended(20s)));
+    program->signal(SIGTERM);
+    EXPECT_TRUE(exitedWithZero(program->ended(20s)));
 }
 
 }  // namespace

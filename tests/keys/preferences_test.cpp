@@ -92,6 +92,13 @@ protected:
         f.write(bytes);
     }
 
+    // A file of tests/data/keys/ in the preferences file's place.
+    void writeFixture(const char* name) {
+        QFile fixture(QStringLiteral(TUNEWELL_TEST_DATA "/keys/") + name);
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        writeFile(fixture.readAll());
+    }
+
     QByteArray fileBytes() const {
         QFile f(path());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -162,9 +169,7 @@ TEST(RegFileStore, WrapsLongHexValuesAsTheRegistryEditorDoes) {
 }
 
 TEST_F(StoreFile, TakesEachWellFormedValueOfADamagedFileAndKeepsOthersOnSave) {
-    QFile fixture(QStringLiteral(TUNEWELL_TEST_DATA "/keys/damaged.reg"));
-    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    writeFile(fixture.readAll());
+    writeFixture("damaged.reg");
 
     AdjustableParameters table;
     RegFileStore store(path());
@@ -482,9 +487,7 @@ TEST(ValueNames, CompareAsTheRegistryDoesEveryCharacterCounting) {
 }
 
 TEST_F(StoreFile, ANameWithAByteOrderMarkIsAnotherValue) {
-    QFile fixture(QStringLiteral(TUNEWELL_TEST_DATA "/keys/byte_order_mark_names.reg"));
-    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    writeFile(fixture.readAll());
+    writeFixture("byte_order_mark_names.reg");
     AdjustableParameters table;
     RegFileStore store(path());
     Preferences prefs(table, store);

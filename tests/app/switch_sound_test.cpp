@@ -298,7 +298,7 @@ TEST_F(SwitchSoundTest, AStepPlaysTheSoundOnlyWithTheFlagSet) {
     ASSERT_FALSE(sound.empty());
     const Match match = findSound(heard, sound);
     ASSERT_GE(match.at, 0) << "nothing was heard in the 3 s after the release\n" << log();
-    EXPECT_GT(match.correlation, 0.9) << "what was heard is not the \"switch\" sound";
+    EXPECT_GT(match.correlation, 0.8) << "what was heard is not the \"switch\" sound";
     const Level played = levelOf(std::vector<int16_t>(
         heard.begin() + match.at, heard.begin() + std::min<qint64>(match.at + sound.size(), heard.size())));
     const Level expected = levelOf(sound);

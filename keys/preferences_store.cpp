@@ -1,11 +1,21 @@
 #include "preferences_store.h"
 
-#include <QAnyStringView>
+#include <QStringDecoder>
+#include <algorithm>
 
 #include "little_endian.h"
 
+QString valueNameText(const std::string& name) {
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
+}
+
 bool ValueNameLess::operator()(const std::string& a, const std::string& b) const {
-    return QAnyStringView::compare(QUtf8StringView(a), QUtf8StringView(b), Qt::CaseInsensitive) < 0;
+    // Not Qt's case-insensitive compare of UTF-8: it skips a leading byte order mark.
+    const QString left = valueNameText(a);
+    const QString right = valueNameText(b);
+    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
+                                        [](QChar l, QChar r) { return l.toUpper() < r.toUpper(); });
 }
 
 StoreValue StoreValue::dword(uint32_t value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -22,7 +23,12 @@ struct StoreValue {
     bool operator==(const StoreValue&) const = default;
 };
 
-// Value names (UTF-8) compare as the registry compares them: without regard to case.
+// A value name (UTF-8) as text with every character, a leading U+FEFF included: the registry keeps
+// it, and QString::fromStdString would drop it, so that the name would then stand for another.
+QString valueNameText(const std::string& name);
+
+// Value names (UTF-8) compare as the registry compares them: unit by unit of their UTF-16 text,
+// each made upper case, so without regard to case and with every character counting.
 struct ValueNameLess {
     bool operator()(const std::string& a, const std::string& b) const;
 };

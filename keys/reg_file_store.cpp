@@ -22,13 +22,6 @@ const QString kLineBreak = QStringLiteral("\r\n");
 const QString kHexIndent = QStringLiteral("  ");
 constexpr qsizetype kHexWrapColumn = 77;
 
-// A name back from UTF-8 with every character, a leading U+FEFF included (QString::fromStdString
-// would drop it, and the name would then overwrite another).
-QString fromUtf8(const std::string& text) {
-    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-}
-
 // A line that may go on a hex value: hex bytes and commas, perhaps ending in a backslash itself.
 bool isHexContinuation(const QString& line) {
     const QStringView items = line.endsWith(u'\\') ? QStringView(line).chopped(1) : QStringView(line);
@@ -198,7 +191,7 @@ StoreValues parseRegText(const QString& text) {
 QString formatRegText(const StoreValues& values) {
     QString text = kHeader + kLineBreak + kLineBreak + kKeySection + kLineBreak;
     for (const auto& [name, value] : values) {
-        const QString start = quoted(fromUtf8(name)) + u'=';
+        const QString start = quoted(valueNameText(name)) + u'=';
         text += start + formatData(value, start.size()) + kLineBreak;
     }
     return text + kLineBreak;

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 
@@ -18,6 +19,21 @@ QString runtimeFolder() {
 QJsonObject request(const char* name) {
     return {{QStringLiteral("version"), RemoteProtocol::kVersion},
             {QStringLiteral("request"), QLatin1String(name)}};
+}
+
+const QString kStartupId = QStringLiteral("startupId");
+const QString kActivationToken = QStringLiteral("activationToken");
+// Launchers make ids of a few dozen characters.
+constexpr qsizetype kMaxLaunchFieldLength = 512;
+
+// The window writes an id into an X property and a startup notification message, where spaces,
+// quotes and backslashes would need quoting: an id with any of them is not one a launcher made.
+QString launchField(const QJsonValue& value) {
+    const QString text = value.toString();
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() > u' ' && c.unicode() < 0x7F && c != u'"' && c != u'\\';
+    });
+    return plain && text.size() <= kMaxLaunchFieldLength ? text : QString();
 }
 
 }  // namespace
@@ -91,8 +107,15 @@ RemoteAnswer RemoteAnswer::fromMessage(const QJsonObject& message) {
     return done(fields);
 }
 
-QJsonObject RemoteRequests::activate() {
-    return request(RemoteProtocol::kActivate);
+QJsonObject RemoteRequests::activate(const LaunchActivation& launch) {
+    QJsonObject message = request(RemoteProtocol::kActivate);
+    if (!launch.startupId.isEmpty()) {
+        message.insert(kStartupId, launch.startupId);
+    }
+    if (!launch.activationToken.isEmpty()) {
+        message.insert(kActivationToken, launch.activationToken);
+    }
+    return message;
 }
 
 QJsonObject RemoteRequests::list() {
@@ -139,6 +162,14 @@ std::optional<QString> RemoteRequests::requestName(const QJsonObject& message, Q
 
 QString RemoteRequests::serial(const QJsonObject& message) {
     return message.value(QStringLiteral("serial")).toString();
+}
+
+LaunchActivation RemoteRequests::launchActivation(const QJsonObject& message) {
+    return {launchField(message.value(kStartupId)), launchField(message.value(kActivationToken))};
+}
+
+LaunchActivation LaunchActivation::fromEnvironment() {
+    return {qEnvironmentVariable("DESKTOP_STARTUP_ID"), qEnvironmentVariable("XDG_ACTIVATION_TOKEN")};
 }
 
 std::optional<ApplyRequest> RemoteRequests::applyRequest(const QJsonObject& message, QString& error) {

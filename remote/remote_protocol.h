@@ -81,6 +81,21 @@ struct ApplyRequest {
     qint64 run = 0;  // 0: no run; any apply then ends every profile kept for the unit
 };
 
+// What the launcher gave a second copy of the window, passed on with `activate` so that the first
+// window is raised as the user's own doing, also by a window manager or compositor that refuses
+// windows raising themselves: the X11 startup notification id (DESKTOP_STARTUP_ID) and the Wayland
+// activation token (XDG_ACTIVATION_TOKEN). Either may be empty; a window that does not know the
+// fields just raises itself.
+struct LaunchActivation {
+    QString startupId;
+    QString activationToken;
+
+    // The launcher's, from this process's environment; read before Qt takes DESKTOP_STARTUP_ID
+    // out of it.
+    static LaunchActivation fromEnvironment();
+    bool operator==(const LaunchActivation&) const = default;
+};
+
 // The answer to one request: done, with its fields, or the error text.
 struct RemoteAnswer {
     QString error;  // empty when done
@@ -96,7 +111,7 @@ struct RemoteAnswer {
 
 // Requests as the client sends them, and their typed fields as the server reads them back.
 namespace RemoteRequests {
-QJsonObject activate();
+QJsonObject activate(const LaunchActivation& launch = {});
 QJsonObject list();
 QJsonObject get(const QString& serial);
 QJsonObject apply(const ApplyRequest& request);
@@ -104,6 +119,9 @@ QJsonObject apply(const ApplyRequest& request);
 // The request's name once its version is checked; nullopt and the error text otherwise.
 std::optional<QString> requestName(const QJsonObject& message, QString& error);
 QString serial(const QJsonObject& message);
+// The launcher's id and token; a field that is missing, too long or not plain printable ASCII
+// without quotes, backslashes or spaces (no launcher makes such) is left empty.
+LaunchActivation launchActivation(const QJsonObject& message);
 std::optional<ApplyRequest> applyRequest(const QJsonObject& message, QString& error);
 }  // namespace RemoteRequests
 

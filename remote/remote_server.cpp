@@ -31,7 +31,7 @@ RemoteAnswer RemoteServer::answer(RemoteHandler& handler, const QJsonObject& req
         return RemoteAnswer::failed(error);
     }
     if (*name == QLatin1String(RemoteProtocol::kActivate)) {
-        return handler.activate();
+        return handler.activate(RemoteRequests::launchActivation(request));
     }
     if (*name == QLatin1String(RemoteProtocol::kList)) {
         return handler.list();

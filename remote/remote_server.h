@@ -9,7 +9,7 @@
 class RemoteHandler {
 public:
     virtual ~RemoteHandler() = default;
-    virtual RemoteAnswer activate() = 0;
+    virtual RemoteAnswer activate(const LaunchActivation& launch) = 0;
     virtual RemoteAnswer list() = 0;
     virtual RemoteAnswer get(const QString& serial) = 0;
     virtual RemoteAnswer apply(const ApplyRequest& request) = 0;

@@ -13,6 +13,9 @@ packages=(
     dpkg-dev file appstream lintian
     bash-completion  # runs tunewell's completion in its test
     groff-base  # renders the manual pages at 80 columns in their test
+    # A sound server of the switch sound test's own and its recorder; the program itself plays
+    # through Qt Multimedia's PulseAudio client (libpulse0), which a PulseAudio or PipeWire desktop serves.
+    pulseaudio pulseaudio-utils
     qemu-system-x86 busybox-static cpio python3  # the guest that runs the kernel tests
 )
 

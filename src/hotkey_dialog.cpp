@@ -1,6 +1,7 @@
 #include "hotkey_dialog.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 
 #include "layout_fonts.h"
 #include "native_desktop.h"
@@ -329,7 +330,15 @@ void HotkeyDialog::leaveStepBox(QLineEdit* box) {
     if (const auto hundredths = parseStepHundredths(box->text().toStdString())) {
         parameters_.setStep(type, *hundredths);
     } else {
-        messages_.showMessage("Error: Enter a valid value!");
+        messages_.showMessage("Error: Enter a valid value!", windowTitle().toStdString());
+        if (!closed_) {
+            // Back to the refused box once the focus has finished moving on, with its text
+            // selected, so the user sees which step it was and types over it.
+            QTimer::singleShot(0, box, [box] {
+                box->setFocus(Qt::OtherFocusReason);
+                box->selectAll();
+            });
+        }
     }
     box->setText(QString::fromStdString(formatStep(parameters_.parameter(type).step)));
 }

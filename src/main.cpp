@@ -18,12 +18,13 @@ namespace {
 
 constexpr std::chrono::seconds kHandOverBound{10};
 
-// Another copy owns the desktop: its window comes to the front instead of a second one.
-int handOverToRunningWindow() {
+// Another copy owns the desktop: its window comes to the front instead of a second one, raised
+// as the launch the user made of this copy.
+int handOverToRunningWindow(const LaunchActivation& launch) {
     RemoteClient client;
     RemoteAnswer answer = RemoteAnswer::failed(QStringLiteral("Its window does not answer."));
     if (client.connectToWindow(kHandOverBound)) {
-        answer = client.call(RemoteRequests::activate(), kHandOverBound);
+        answer = client.call(RemoteRequests::activate(launch), kHandOverBound);
     }
     if (!answer.ok()) {
         std::fprintf(stderr, "Quorvane Tunewell is already running. %s\n", qPrintable(answer.error));
@@ -35,6 +36,7 @@ int handOverToRunningWindow() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    const LaunchActivation launch = LaunchActivation::fromEnvironment();
     QApplication app(argc, argv);  // the arguments themselves change nothing
     // Before anything else, so that a signal from now on ends the program in order.
     TerminationSignals terminationSignals;
@@ -43,7 +45,7 @@ int main(int argc, char* argv[]) {
 
     const InstanceLock instance(RemoteProtocol::lockPath());
     if (instance.heldByAnotherCopy()) {
-        return handOverToRunningWindow();
+        return handOverToRunningWindow(launch);
     }
 
     HidEnvironment environment = HidEnvironment::fromEnvironment();

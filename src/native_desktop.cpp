@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 
 #include "qt_virtual_keys.h"
 #include "x11_key_observer.h"
@@ -35,6 +36,79 @@ uint32_t virtualKeyOf(const QKeyEvent* event) {
         }
     }
     return virtualKeyFromQtKey(event->key(), event->modifiers() & Qt::KeypadModifier);
+}
+
+namespace {
+
+// A startup notification message to every listener (the launcher, the window manager): the
+// message and its closing zero byte in pieces of 20 bytes, the first of the "begin" type.
+void sendStartupMessage(Display* display, Window from, const QByteArray& message) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = from;
+    event.xclient.format = 8;
+    event.xclient.message_type = XInternAtom(display, "_NET_STARTUP_INFO_BEGIN", False);
+    const Atom continued = XInternAtom(display, "_NET_STARTUP_INFO", False);
+    const QByteArray bytes = message + '\0';
+    constexpr qsizetype kPiece = sizeof(event.xclient.data.b);
+    for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+        std::fill(std::begin(event.xclient.data.b), std::end(event.xclient.data.b), 0);
+        std::copy_n(bytes.constData() + at, std::min(kPiece, bytes.size() - at), event.xclient.data.b);
+        XSendEvent(display, DefaultRootWindow(display), False, PropertyChangeMask, &event);
+        event.xclient.message_type = continued;
+    }
+}
+
+// The X server time of the user's launch, which launchers put at the end of the id
+// ("…_TIME12345"); 0 when the id has none.
+unsigned long launchTime(const QString& startupId) {
+    const qsizetype at = startupId.lastIndexOf(QStringLiteral("_TIME"));
+    bool valid = false;
+    const unsigned long time = at < 0 ? 0 : startupId.mid(at + 5).toULong(&valid);
+    return valid ? time : 0;
+}
+
+// Asks the window manager to activate the window as of the user's launch (EWMH: from an
+// application, with that time), not as of the window's own last input.
+void requestActivation(Display* display, Window window, unsigned long time) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.format = 32;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.data.l[0] = 1;
+    event.xclient.data.l[1] = static_cast<long>(time);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+}
+
+}  // namespace
+
+void activateForLaunch(QWidget& window, const QString& startupId, const QString& activationToken) {
+    if (!activationToken.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland")) {
+        // Qt's Wayland platform hands it to the compositor's xdg-activation with the next
+        // request to activate, and takes it out of the environment then.
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    }
+    Display* display = x11Display();
+    if (!display || startupId.isEmpty()) {
+        window.activateWindow();
+        return;
+    }
+    const Window id = window.winId();
+    const QByteArray startup = startupId.toUtf8();
+    // A window manager that tracks launches knows this id and its time.
+    XChangeProperty(display, id, XInternAtom(display, "_NET_STARTUP_ID", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(startup.constData()),
+                    static_cast<int>(startup.size()));
+    if (const unsigned long time = launchTime(startupId)) {
+        requestActivation(display, id, time);
+    } else {
+        window.activateWindow();
+    }
+    sendStartupMessage(display, id, "remove: ID=" + startup);
+    XFlush(display);
 }
 
 // A compositing manager owns this selection for the screen it composites (EWMH).

@@ -6,6 +6,7 @@
 #include "debug_output.h"
 #include "load_items.h"
 #include "main_form.h"
+#include "native_desktop.h"
 #include "settings_file.h"
 
 namespace {
@@ -81,11 +82,11 @@ WindowRemote::WindowRemote(MainForm& window) : window_(window) {
         [this](quint32 serialNumber) { applyKeptProfile(serialNumber); }, Qt::QueuedConnection);
 }
 
-RemoteAnswer WindowRemote::activate() {
+RemoteAnswer WindowRemote::activate(const LaunchActivation& launch) {
     window_.setWindowState((window_.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window_.show();
     window_.raise();
-    window_.activateWindow();
+    activateForLaunch(window_, launch.startupId, launch.activationToken);
     return RemoteAnswer::done();
 }
 

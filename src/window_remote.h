@@ -17,7 +17,7 @@ class WindowRemote : public RemoteHandler {
 public:
     explicit WindowRemote(MainForm& window);
 
-    RemoteAnswer activate() override;
+    RemoteAnswer activate(const LaunchActivation& launch) override;
     RemoteAnswer list() override;
     RemoteAnswer get(const QString& serial) override;
     RemoteAnswer apply(const ApplyRequest& request) override;

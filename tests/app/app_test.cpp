@@ -8,131 +8,26 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 
 #include "crashed_copy.h"
+#include "program_run.h"
 #include "remote_client.h"
 #include "session_manager.h"
 #include "wait_until.h"
 #include "x_desktop.h"
 
+// Last: Xlib's macros would rename Qt's identifiers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace {
 
 using namespace std::chrono_literals;
-
-// The program started with an environment of the test's own; killed if the test leaves it running.
-class ProgramRun {
-public:
-    explicit ProgramRun(const std::map<std::string, std::string>& environment) {
-        std::vector<std::string> variables;
-        for (const auto& [name, value] : environment) {
-            variables.push_back(name + "=" + value);
-        }
-        std::vector<char*> envp;
-        for (std::string& v : variables) {
-            envp.push_back(v.data());
-        }
-        envp.push_back(nullptr);
-        std::string program = TUNEWELL_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~ProgramRun() {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    pid_t pid() const { return pid_; }
-    void signal(int number) const { ::kill(pid_, number); }
-    // The exit status once it has ended, polled until the bound passes.
-    std::optional<int> ended(std::chrono::milliseconds bound = 0ms) {
-        waitUntil(
-            [&] {
-                int status = 0;
-                if (!status_ && ::waitpid(pid_, &status, WNOHANG) == pid_) {
-                    status_ = status;
-                }
-                return status_.has_value();
-            },
-            bound);
-        return status_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
-
-class ProgramTest : public ::testing::Test {
-protected:
-    std::map<std::string, std::string> environment() const {
-        std::map<std::string, std::string> variables{{"XDG_RUNTIME_DIR", runtime.path().toStdString()},
-                                                     {"XDG_CONFIG_HOME", config.path().toStdString()},
-                                                     {"HOME", config.path().toStdString()},
-                                                     {"PATH", "/usr/bin:/bin"},
-                                                     {"QT_QPA_PLATFORM", "offscreen"},
-                                                     {"TUNEWELL_SIMULATE", "1"},
-                                                     {"TUNEWELL_SIMULATE_HZ", "0"},
-                                                     {"TUNEWELL_SIMULATE_PADS", "0"},
-                                                     {"TUNEWELL_SIMULATE_TRACE", tracePath().toStdString()}};
-        // A sanitized build's program reports by the same rules as the test (its suppressions).
-        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
-            if (const char* value = std::getenv(name)) {
-                variables[name] = value;
-            }
-        }
-        return variables;
-    }
-
-    QString tracePath() const { return runtime.filePath(QStringLiteral("frames.trace")); }
-    QString socketPath() const { return runtime.filePath(QStringLiteral("quorvane-tunewell.socket")); }
-
-    // Lines of the frame trace in which the simulated unit received a frame with this report id
-    // and first payload byte (the stop report is the one frame whose report id is its code).
-    int framesReceived(const char* reportIdAndCode) const {
-        QFile trace(tracePath());
-        if (!trace.open(QIODevice::ReadOnly)) {
-            return 0;
-        }
-        int count = 0;
-        const QByteArray wanted = QByteArray(" unit1 recv ") + reportIdAndCode;
-        for (const QByteArray& line : trace.readAll().split('\n')) {
-            count += line.contains(wanted) ? 1 : 0;
-        }
-        return count;
-    }
-    static constexpr char kLoadRequest[] = "00 04";
-    static constexpr char kIdentityRequest[] = "00 01";
-    static constexpr char kStopReport[] = "0f 00";
-
-    // The window answers `list` on its socket, with its one simulated unit.
-    bool windowAnswers() const {
-        RemoteClient client(socketPath());
-        if (!client.connectToWindow(10s)) {
-            return false;
-        }
-        const auto units = RemoteAnswers::units(client.call(RemoteRequests::list(), 10s));
-        return units && units->size() == 1;
-    }
-
-    QTemporaryDir runtime;
-    QTemporaryDir config;
-};
-
-bool exitedWithZero(const std::optional<int>& status) {
-    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-}
 
 TEST_F(ProgramTest, TerminationSignalsCloseItAsTheCloseBoxDoes) {
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -205,33 +100,156 @@ TEST_F(ProgramTest, TheEndOfTheDesktopSessionClosesItAsTheCloseBoxDoes) {
     EXPECT_EQ(framesReceived(kStopReport), 1);
 }
 
-TEST_F(ProgramTest, ASignalStopsTheUnitWhileTheWindowIsMinimised) {
-    if (findProgram("openbox").empty() || findProgram("xdotool").empty() || findProgram("xprop").empty()) {
-        GTEST_SKIP() << "needs openbox, xdotool and xprop";
+// The program on an X server with openbox, as a desktop runs it.
+class ProgramOnOpenboxTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        if (findProgram("openbox").empty() || findProgram("xdotool").empty() ||
+            findProgram("xprop").empty()) {
+            GTEST_SKIP() << "needs openbox, xdotool and xprop";
+        }
+        ASSERT_FALSE(x.display().empty()) << "Xvfb started";
+        ::setenv("DISPLAY", x.display().c_str(), 1);
+        windowManager = ChildProcess({findProgram("openbox")});
+        variables = environment();
+        variables["QT_QPA_PLATFORM"] = "xcb";
+        variables["DISPLAY"] = x.display();
     }
-    XvfbServer x;
-    ASSERT_FALSE(x.display().empty()) << "Xvfb started";
-    ::setenv("DISPLAY", x.display().c_str(), 1);
-    ChildProcess windowManager({findProgram("openbox")});
-    auto variables = environment();
-    variables["QT_QPA_PLATFORM"] = "xcb";
-    variables["DISPLAY"] = x.display();
-    ProgramRun program(variables);
 
-    std::string window = outputOf(
-        "timeout 20 xdotool search --sync --onlyvisible --name 'Quorvane - Tunewell' 2>/dev/null | head -1");
-    window.erase(window.find_last_not_of('\n') + 1);
+    // Starts the program and gives its window once shown; empty when it was not.
+    std::string startProgram() {
+        program.emplace(variables);
+        std::string window = outputOf(
+            "timeout 20 xdotool search --sync --onlyvisible --name 'Quorvane - Tunewell' 2>/dev/null | head "
+            "-1");
+        window.erase(window.find_last_not_of('\n') + 1);
+        return window;
+    }
+
+    static bool minimise(const std::string& window) {
+        outputOf("xdotool windowminimize " + window);
+        return waitUntil(
+            [&] { return outputOf("xprop -id " + window + " WM_STATE").find("Iconic") != std::string::npos; },
+            10s);
+    }
+
+    XvfbServer x;
+    ChildProcess windowManager;
+    std::map<std::string, std::string> variables;
+    std::optional<ProgramRun> program;
+};
+
+TEST_F(ProgramOnOpenboxTest, ASignalStopsTheUnitWhileTheWindowIsMinimised) {
+    const std::string window = startProgram();
     ASSERT_FALSE(window.empty()) << "the window was shown";
     ASSERT_TRUE(waitUntil([&] { return framesReceived(kLoadRequest) > 0; }, 20s));
-    outputOf("xdotool windowminimize " + window);
-    ASSERT_TRUE(waitUntil(
-        [&] { return outputOf("xprop -id " + window + " WM_STATE").find("Iconic") != std::string::npos; },
-        10s))
-        << "the window was minimised";
+    ASSERT_TRUE(minimise(window)) << "the window was minimised";
 
-    program.signal(SIGTERM);
-    EXPECT_TRUE(exitedWithZero(program.ended(20s)));
+    program->signal(SIGTERM);
+    EXPECT_TRUE(exitedWithZero(program->ended(20s)));
     EXPECT_EQ(framesReceived(kStopReport), 1);
+}
+
+// Listens on an X display as a launcher does: the server's time for a launch's id, and the startup
+// notification messages that windows send.
+class LaunchFeedback {
+public:
+    explicit LaunchFeedback(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
+        if (x_) {
+            XSelectInput(x_, DefaultRootWindow(x_), PropertyChangeMask);
+        }
+    }
+    ~LaunchFeedback() {
+        if (x_) {
+            XCloseDisplay(x_);
+        }
+    }
+
+    bool connected() const { return x_ != nullptr; }
+
+    // The server's time now: a property change carries it back.
+    unsigned long serverTime() {
+        const Atom stamp = XInternAtom(x_, "TUNEWELL_TEST_STAMP", False);
+        XChangeProperty(x_, DefaultRootWindow(x_), stamp, XA_STRING, 8, PropModeReplace, nullptr, 0);
+        unsigned long time = 0;
+        waitUntil([&] {
+            take([&](const XEvent& e) {
+                if (e.type == PropertyNotify && e.xproperty.atom == stamp) {
+                    time = e.xproperty.time;
+                }
+            });
+            return time != 0;
+        });
+        return time;
+    }
+
+    // Whether a window said "remove: ID=<id>", the end of that launch, within the bound.
+    bool removed(const std::string& id) {
+        const Atom begin = XInternAtom(x_, "_NET_STARTUP_INFO_BEGIN", False);
+        const Atom more = XInternAtom(x_, "_NET_STARTUP_INFO", False);
+        return waitUntil(
+            [&] {
+                take([&](const XEvent& e) {
+                    if (e.type != ClientMessage || e.xclient.format != 8) {
+                        return;
+                    }
+                    if (e.xclient.message_type == begin) {
+                        message_.clear();
+                    } else if (e.xclient.message_type != more) {
+                        return;
+                    }
+                    const size_t length = strnlen(e.xclient.data.b, sizeof e.xclient.data.b);
+                    message_.append(e.xclient.data.b, length);
+                    if (length < sizeof e.xclient.data.b) {
+                        messages_.push_back(message_);  // its zero byte ends it
+                    }
+                });
+                return std::find(messages_.begin(), messages_.end(), "remove: ID=" + id) != messages_.end();
+            },
+            10s);
+    }
+
+private:
+    template <typename Handle>
+    void take(Handle handle) {
+        while (XPending(x_)) {
+            XEvent e;
+            XNextEvent(x_, &e);
+            handle(e);
+        }
+    }
+
+    Display* x_;
+    std::string message_;
+    std::vector<std::string> messages_;
+};
+
+// A strict window manager raises a window only for the user's own doing: a second start passes its
+// launcher's startup id on, and the first window takes it as its own, activated as of that launch.
+TEST_F(ProgramOnOpenboxTest, ASecondStartRaisesTheFirstWindowWithItsLaunchersStartupId) {
+    LaunchFeedback launcher(x.display());
+    ASSERT_TRUE(launcher.connected());
+    const std::string window = startProgram();
+    ASSERT_FALSE(window.empty()) << "the window was shown";
+    ASSERT_TRUE(minimise(window)) << "the window was minimised";
+
+    const std::string id =
+        "tunewell-test-" + std::to_string(::getpid()) + "_TIME" + std::to_string(launcher.serverTime());
+    variables["DESKTOP_STARTUP_ID"] = id;
+    ProgramRun second(variables);
+    EXPECT_TRUE(exitedWithZero(second.ended(30s))) << "the second start handed over";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return outputOf("xprop -id " + window + " _NET_STARTUP_ID").find("\"" + id + "\"") !=
+                   std::string::npos;
+        },
+        10s))
+        << outputOf("xprop -id " + window + " _NET_STARTUP_ID");
+    EXPECT_TRUE(waitUntil([&] { return outputOf("xdotool getactivewindow") == window + "\n"; }, 10s))
+        << "the first window is active";
+    EXPECT_TRUE(launcher.removed(id)) << "the launch's feedback was ended";
+    program->signal(SIGTERM);
+    EXPECT_TRUE(exitedWithZero(program->ended(20s)));
 }
 
 }  // namespace

@@ -452,7 +452,7 @@ public:
         return applied_;
     }
 
-    RemoteAnswer activate() override { return RemoteAnswer::done(); }
+    RemoteAnswer activate(const LaunchActivation&) override { return RemoteAnswer::done(); }
     RemoteAnswer list() override {
         if (!unopened.empty()) {
             return RemoteAnswers::units({}, unopened);

@@ -250,6 +250,29 @@ TEST_F(HotkeyDialogTest, AStepIsCheckedWhenTheFocusMovesOnOrAtSaveNotWhenAnother
     EXPECT_EQ(parameters.parameter(EXP_CLT).step, 250);
 }
 
+// The box says whose it is, and the user lands back in the refused step, ready to type over it.
+TEST_F(HotkeyDialogTest, ARefusedStepIsNamedByTheDialogAndSelectedAgain) {
+    open();
+    QLineEdit* box = dialog->row(EXP_BRK).step;
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "2,5");
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"Error: Enter a valid value!"});
+    EXPECT_EQ(messages.captions, std::vector<std::string>{"Controls and Overlay configuration"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box; }))
+        << "the focus stayed in "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "nothing");
+    EXPECT_EQ(box->text(), "1");
+    EXPECT_EQ(box->selectedText(), "1");
+
+    QTest::keyClicks(box, "2.5");
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_EQ(parameters.parameter(EXP_BRK).step, 250) << "the typing replaced the selected text";
+    EXPECT_EQ(messages.texts.size(), 1u);
+}
+
 TEST_F(HotkeyDialogTest, ShowsAStoredStepAboveTheRangeUntilItIsEdited) {
     AdjustableParameter stored = parameters.parameter(EXP_BRK);
     stored.step = 20000;

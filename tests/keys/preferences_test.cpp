@@ -92,6 +92,13 @@ protected:
         f.write(bytes);
     }
 
+    // A file of tests/data/keys/ in the preferences file's place.
+    void writeFixture(const char* name) {
+        QFile fixture(QStringLiteral(TUNEWELL_TEST_DATA "/keys/") + name);
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        writeFile(fixture.readAll());
+    }
+
     QByteArray fileBytes() const {
         QFile f(path());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -162,9 +169,7 @@ TEST(RegFileStore, WrapsLongHexValuesAsTheRegistryEditorDoes) {
 }
 
 TEST_F(StoreFile, TakesEachWellFormedValueOfADamagedFileAndKeepsOthersOnSave) {
-    QFile fixture(QStringLiteral(TUNEWELL_TEST_DATA "/keys/damaged.reg"));
-    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    writeFile(fixture.readAll());
+    writeFixture("damaged.reg");
 
     AdjustableParameters table;
     RegFileStore store(path());
@@ -453,6 +458,56 @@ TEST_F(StoreFile, MatchesValueNamesWithoutRegardToCase) {
     ASSERT_TRUE(values);
     EXPECT_EQ(values->size(), kKeyEventTypeCount + 1u) << "a save replaces the values, whatever their case";
     EXPECT_EQ(values->at("GUI_SCALE"), StoreValue::dword(120));
+}
+
+struct NameCase {
+    const char* a;
+    const char* b;
+    bool sameName;
+};
+
+TEST(ValueNames, CompareAsTheRegistryDoesEveryCharacterCounting) {
+    const NameCase cases[] = {
+        {"GUI_SCALE", "gui_scale", true},
+        {"Note", "NOTE", true},
+        {"\xC3\xA4rger", "\xC3\x84RGER", true},  // ärger, ÄRGER
+        {"\xEF\xBB\xBFNote", "\xEF\xBB\xBFnote", true},
+        {"\xEF\xBB\xBFNote", "Note", false},
+        {"\xEF\xBB\xBFGUI_SCALE", "GUI_SCALE", false},
+        {"Note", "Note ", false},
+        {"Note", "Not", false},
+    };
+    const ValueNameLess less;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+        EXPECT_EQ(!less(c.a, c.b) && !less(c.b, c.a), c.sameName);
+        const StoreValues both = {{c.a, StoreValue::dword(1)}, {c.b, StoreValue::dword(2)}};
+        EXPECT_EQ(both.size(), c.sameName ? 1u : 2u);
+    }
+}
+
+TEST_F(StoreFile, ANameWithAByteOrderMarkIsAnotherValue) {
+    writeFixture("byte_order_mark_names.reg");
+    AdjustableParameters table;
+    RegFileStore store(path());
+    Preferences prefs(table, store);
+    prefs.load();
+    EXPECT_EQ(prefs.guiScale(), 0u) << "\"\\uFEFFGUI_SCALE\" set the overlay's scale";
+    expectAllDefaults(table);
+
+    const auto read = store.readKey();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), 4u);
+    EXPECT_EQ(read->at("Note"), StoreValue::string("without"));
+    EXPECT_EQ(read->at("\xEF\xBB\xBFNote"), StoreValue::string("with a mark"));
+
+    prefs.setGuiScale(120);
+    const auto saved = store.readKey();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->at("GUI_SCALE"), StoreValue::dword(120));
+    EXPECT_EQ(saved->at("\xEF\xBB\xBFGUI_SCALE"), StoreValue::dword(150)) << "a save overwrote another name";
+    EXPECT_EQ(saved->at("\xEF\xBB\xBFNote"), StoreValue::string("with a mark"));
+    EXPECT_EQ(saved->size(), 4u + kKeyEventTypeCount + 1u);
 }
 
 }  // namespace

@@ -21,8 +21,9 @@ using namespace std::chrono_literals;
 // Answers as a window would, and remembers what it was asked.
 class RecordingHandler : public RemoteHandler {
 public:
-    RemoteAnswer activate() override {
+    RemoteAnswer activate(const LaunchActivation& launch) override {
         asked << QStringLiteral("activate");
+        launches.push_back(launch);
         return RemoteAnswer::done();
     }
     RemoteAnswer list() override {
@@ -40,6 +41,7 @@ public:
     }
 
     QStringList asked;
+    std::vector<LaunchActivation> launches;
     std::vector<RemoteUnit> units = {{1, "01A2", 23, "2019/3/7"}, {2, "01A3", 22, "???"}};
     std::vector<RemoteUnopenedUnit> unopened = {{"/dev/hidraw7", 13}};
     QByteArray settings;
@@ -148,6 +150,57 @@ TEST_F(RemoteProtocolTest, EveryRequestMakesTheRoundTripOnOneConnection) {
     EXPECT_TRUE(handler.applied.untilRestored);
     EXPECT_EQ(handler.applied.run, 4242);
     EXPECT_EQ(handler.applied.settings, everyByte);
+}
+
+struct LaunchCase {
+    const char* what;
+    QJsonObject request;
+    LaunchActivation given;  // what the window is handed
+};
+
+// A second copy's startup id and activation token reach the window with `activate`; what no
+// launcher makes is left out, and the window is raised all the same.
+TEST_F(RemoteProtocolTest, ActivateCarriesTheLaunchersStartupIdAndToken) {
+    const LaunchActivation both{QStringLiteral("kde-launch-12_TIME3456"), QStringLiteral("a1B2-c3_d4.e5")};
+    const QString longest(512, u'x');
+    const auto activateWith = [](const char* field, const QJsonValue& value) {
+        QJsonObject request = RemoteRequests::activate();
+        request[field] = value;
+        return request;
+    };
+    const LaunchCase cases[] = {
+        {"both", RemoteRequests::activate(both), both},
+        {"the id only", RemoteRequests::activate({both.startupId, {}}), {both.startupId, {}}},
+        {"the token only", RemoteRequests::activate({{}, both.activationToken}), {{}, both.activationToken}},
+        {"neither", RemoteRequests::activate(), {}},
+        {"the longest", activateWith("startupId", longest), {longest, {}}},
+        {"too long", activateWith("startupId", longest + u'x'), {}},
+        {"a number", activateWith("startupId", 42), {}},
+        {"a space", activateWith("activationToken", "a b"), {}},
+        {"a quote", activateWith("startupId", "a\"b"), {}},
+        {"a backslash", activateWith("activationToken", "a\\b"), {}},
+        {"a line break", activateWith("startupId", "a\nb"), {}},
+        {"not ASCII", activateWith("activationToken", QStringLiteral("caf\u00e9")), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        handler.launches.clear();
+        EXPECT_TRUE(askOnce(path, c.request, 5s).ok());
+        ASSERT_EQ(handler.launches.size(), 1u);
+        EXPECT_EQ(handler.launches[0].startupId, c.given.startupId);
+        EXPECT_EQ(handler.launches[0].activationToken, c.given.activationToken);
+    }
+    EXPECT_FALSE(RemoteRequests::activate().contains("startupId"))
+        << "a copy without a launch sends no field";
+}
+
+TEST(LaunchActivation, IsTheLaunchersEnvironment) {
+    ::setenv("DESKTOP_STARTUP_ID", "launcher-7_TIME99", 1);
+    ::setenv("XDG_ACTIVATION_TOKEN", "token-8", 1);
+    EXPECT_EQ(LaunchActivation::fromEnvironment(), (LaunchActivation{"launcher-7_TIME99", "token-8"}));
+    ::unsetenv("DESKTOP_STARTUP_ID");
+    ::unsetenv("XDG_ACTIVATION_TOKEN");
+    EXPECT_EQ(LaunchActivation::fromEnvironment(), LaunchActivation{});
 }
 
 struct RefusedRequest {

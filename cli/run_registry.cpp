@@ -4,7 +4,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -20,26 +19,26 @@ RunRegistry::~RunRegistry() {
     unlock();
 }
 
-QString RunRegistry::defaultDirectory() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
-        return QFile::decodeName(runtime) + QStringLiteral("/quorvane-tunewell");
-    }
-    return QDir::tempPath() + QStringLiteral("/quorvane-tunewell-") + QString::number(getuid());
+QString RunRegistry::defaultDirectory(const PrivateFolder& runtime) {
+    return runtime.filePath(QStringLiteral("quorvane-tunewell"));
+}
+
+QString RunRegistry::fileName(const char* extension) const {
+    return baseName_ + QLatin1String(extension);
 }
 
 bool RunRegistry::lock() {
     if (lockFd_ >= 0) {
         return true;
     }
-    // Only the user may read or change what the runs keep.
-    if (!QDir().mkpath(directory_) ||
-        !QFile::setPermissions(directory_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+    // Only the user may read or change what the runs keep: a folder someone else made, or
+    // opened to others, is not used at all.
+    QString error;
+    folder_ = PrivateFolder::open(directory_, PrivateFolder::Missing::Make, error);
+    if (!folder_) {
         return false;
     }
-    const QByteArray path =
-        QFile::encodeName(directory_ + QLatin1Char('/') + baseName_ + QStringLiteral(".lock"));
-    lockFd_ = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    lockFd_ = folder_->openFile(fileName(".lock"), O_RDWR | O_CREAT);
     if (lockFd_ < 0) {
         return false;
     }
@@ -60,13 +59,17 @@ void RunRegistry::unlock() {
 }
 
 QString RunRegistry::originalSettingsPath() const {
-    return directory_ + QLatin1Char('/') + baseName_ + QStringLiteral(".xml");
+    return directory_ + QLatin1Char('/') + fileName(".xml");
 }
 
 std::vector<pid_t> RunRegistry::readRuns() const {
-    QFile file(directory_ + QLatin1Char('/') + baseName_ + QStringLiteral(".runs"));
     std::vector<pid_t> runs;
-    if (!file.open(QIODevice::ReadOnly)) {
+    const int descriptor = folder_ ? folder_->openFile(fileName(".runs"), O_RDONLY) : -1;
+    QFile file;
+    if (descriptor < 0 || !file.open(descriptor, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
         return runs;
     }
     for (const QByteArray& line : file.readAll().split('\n')) {
@@ -80,8 +83,9 @@ std::vector<pid_t> RunRegistry::readRuns() const {
 }
 
 void RunRegistry::writeRuns(const std::vector<pid_t>& runs) const {
-    QSaveFile file(directory_ + QLatin1Char('/') + baseName_ + QStringLiteral(".runs"));
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Renamed into place, which replaces a symlink there rather than following it.
+    QSaveFile file(directory_ + QLatin1Char('/') + fileName(".runs"));
+    if (!folder_ || !file.open(QIODevice::WriteOnly)) {
         return;
     }
     for (pid_t pid : runs) {
@@ -109,6 +113,8 @@ void RunRegistry::removeRun(pid_t pid) {
 }
 
 void RunRegistry::clear() {
-    QFile::remove(originalSettingsPath());
-    QFile::remove(directory_ + QLatin1Char('/') + baseName_ + QStringLiteral(".runs"));
+    if (folder_) {
+        folder_->removeFile(fileName(".xml"));
+        folder_->removeFile(fileName(".runs"));
+    }
 }

@@ -38,7 +38,9 @@ protected:
                                                        environment.value(QStringLiteral("PATH")));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(dir.path());
+        // A runtime folder as the session gives it: the user's own, mode 0700.
         QDir(dir.path()).mkdir(QStringLiteral("runtime"));
+        QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         save("original.xml", 111);
         save("gt.xml", 2222);
         save("rally.xml", 3333);

@@ -1,13 +1,20 @@
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <future>
+#include <thread>
 
 #include "crashed_copy.h"
 #include "remote_client.h"
@@ -31,6 +38,8 @@ public:
     }
     RemoteAnswer get(const QString& serial) override {
         asked << QStringLiteral("get ") + serial;
+        // The work the window does for a get: saving the settings file.
+        std::this_thread::sleep_for(getTakes);
         return RemoteAnswers::settings(settings);
     }
     RemoteAnswer apply(const ApplyRequest& request) override {
@@ -43,6 +52,7 @@ public:
     std::vector<RemoteUnit> units = {{1, "01A2", 23, "2019/3/7"}, {2, "01A3", 22, "???"}};
     QByteArray settings;
     ApplyRequest applied;
+    std::chrono::milliseconds getTakes{0};
 };
 
 // Runs `calls` on a thread of its own, as another process would, while this thread serves.
@@ -264,6 +274,164 @@ TEST(RemoteServer, ReplacesAStaleSocket) {
     EXPECT_TRUE(RemoteClient(path).connectToWindow(0ms)) << "one try is enough for a listening window";
     EXPECT_TRUE(askOnce(path, RemoteRequests::activate(), 5s).ok());
     EXPECT_EQ(handler.asked, QStringList{"activate"});
+}
+
+// A connection of the test's own, opened and read without blocking while this thread serves.
+class RawConnection {
+public:
+    explicit RawConnection(const QString& path, bool blocking = false) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = path.toLocal8Bit();
+        std::copy(name.begin(), name.end(), address.sun_path);
+        descriptor_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
+        connected_ = ::connect(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawConnection() { ::close(descriptor_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return connected_; }
+    // The bytes the window took before it closed the connection, or all of them.
+    qsizetype send(const QByteArray& bytes) {
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(descriptor_, bytes.constData() + sent,
+                                     static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0) {
+                break;
+            }
+            sent += n;
+        }
+        return sent;
+    }
+    // Reads what has come; true once the window has closed the connection.
+    bool closedByWindow() {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(descriptor_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                reader_.append(QByteArray(buffer, n));
+                continue;
+            }
+            closed_ = closed_ || n == 0 || (errno != EAGAIN && errno != EINTR);
+            return closed_;
+        }
+    }
+    std::vector<RemoteAnswer> answers() {
+        QJsonObject message;
+        QString error;
+        while (reader_.next(message, error) == RemoteFrameReader::Status::Message) {
+            answers_.push_back(RemoteAnswer::fromMessage(message));
+        }
+        return answers_;
+    }
+
+private:
+    int descriptor_ = -1;
+    bool connected_ = false;
+    bool closed_ = false;
+    RemoteFrameReader reader_;
+    std::vector<RemoteAnswer> answers_;
+};
+
+bool serveUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 10s) {
+    return waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return condition();
+        },
+        bound);
+}
+
+TEST_F(RemoteProtocolTest, ServesABoundedNumberOfConnectionsAndRefusesTheRestWithTheReason) {
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 40; ++i) {
+        held.push_back(std::make_unique<RawConnection>(path));
+        ASSERT_TRUE(held.back()->connected());
+    }
+    const auto refused = [&] {
+        return std::count_if(held.begin(), held.end(), [](const auto& c) { return c->closedByWindow(); });
+    };
+    ASSERT_TRUE(serveUntil([&] { return refused() == 8; })) << refused() << " of 40 connections were refused";
+    RawConnection* served = nullptr;
+    for (const auto& connection : held) {
+        if (!connection->closedByWindow()) {
+            served = connection.get();
+            continue;
+        }
+        ASSERT_EQ(connection->answers().size(), 1u);
+        EXPECT_EQ(connection->answers()[0].error,
+                  "The window serves 32 connections at once; try again when one of them has ended.");
+    }
+    ASSERT_TRUE(served);
+    served->send(RemoteProtocol::encodeFrame(RemoteRequests::list()));
+    ASSERT_TRUE(serveUntil([&] { return served->closedByWindow() || !served->answers().empty(); }));
+    EXPECT_TRUE(served->answers().at(0).ok()) << "the connections taken are served";
+
+    std::erase_if(held, [&](const auto& connection) { return connection.get() != served; });
+    const auto newcomerServed = [&] {
+        RawConnection newcomer(path);
+        newcomer.send(RemoteProtocol::encodeFrame(RemoteRequests::list()));
+        serveUntil([&] { return newcomer.closedByWindow() || !newcomer.answers().empty(); });
+        return !newcomer.answers().empty() && newcomer.answers()[0].ok();
+    };
+    EXPECT_TRUE(waitUntil(newcomerServed, 10s)) << "once connections end, new ones are served";
+}
+
+TEST(RemoteServer, DropsARequestLeftHalfSentButNotAConnectionThatWaits) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("window.socket"));
+    RecordingHandler handler;
+    RemoteServer server(handler, RemoteServer::Limits{.halfSentRequest = 200ms});
+    QString error;
+    ASSERT_TRUE(server.listen(path, error)) << error.toStdString();
+
+    RawConnection waiting(path), halfway(path);
+    const QByteArray list = RemoteProtocol::encodeFrame(RemoteRequests::list());
+    halfway.send(list.left(6));
+    ASSERT_TRUE(serveUntil([&] { return halfway.closedByWindow(); })) << "the half-sent request was dropped";
+    ASSERT_EQ(halfway.answers().size(), 1u);
+    EXPECT_EQ(halfway.answers()[0].error,
+              "The request was not sent whole in time; the connection is closed.");
+
+    EXPECT_FALSE(waiting.closedByWindow())
+        << "a connection with nothing half sent may wait (tunewell run does)";
+    waiting.send(list);
+    ASSERT_TRUE(serveUntil([&] { return waiting.closedByWindow() || !waiting.answers().empty(); }));
+    EXPECT_TRUE(waiting.answers().at(0).ok());
+    EXPECT_EQ(handler.asked, QStringList{"list"});
+}
+
+TEST_F(RemoteProtocolTest, AnotherClientIsAnsweredWhileOneFloodsTheWindowAndTheFloodIsDropped) {
+    handler.settings = QByteArray(5000, 'x');
+    handler.getTakes = 1ms;
+    constexpr int kFlood = 20000;
+    QByteArray requests;
+    for (int i = 0; i < kFlood; ++i) {
+        requests += RemoteProtocol::encodeFrame(RemoteRequests::get(QStringLiteral("01A2")));
+    }
+    // Sends every request and reads no answer.
+    auto flood = std::async(std::launch::async, [&] {
+        RawConnection connection(path, true);
+        return connection.send(requests);
+    });
+    ASSERT_TRUE(serveUntil([&] { return !handler.asked.isEmpty(); })) << "the window works on the flood";
+
+    auto listed = std::async(std::launch::async, [&] {
+        RemoteClient client(path);
+        return client.connectToWindow(5s) ? client.call(RemoteRequests::list(), 10s)
+                                          : RemoteAnswer::failed("not connected");
+    });
+    ASSERT_TRUE(serveUntil([&] { return listed.wait_for(0s) == std::future_status::ready; }, 20s));
+    EXPECT_TRUE(RemoteAnswers::units(listed.get())) << "list was answered";
+    const qsizetype getsBeforeList = handler.asked.indexOf(QStringLiteral("list"));
+    EXPECT_LT(getsBeforeList, 200) << "list waited for " << getsBeforeList << " gets of the other client";
+
+    ASSERT_TRUE(serveUntil([&] { return flood.wait_for(0s) == std::future_status::ready; }, 60s))
+        << "the flood was dropped";
+    EXPECT_LT(flood.get(), requests.size()) << "the window closed the connection that read no answers";
+    EXPECT_LT(handler.asked.size(), kFlood);
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ class Impostor {
 public:
     explicit Impostor(const std::vector<QString>& socketPaths) {
         int ready[2], stop[2], result[2];
-        if (pipe(ready) != 0 || pipe(stop) != 0 || pipe(result) != 0) {
+        // Close-on-exec: a program the test starts must not hold the impostor open.
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(stop, O_CLOEXEC) != 0 || pipe2(result, O_CLOEXEC) != 0) {
             return;
         }
         std::vector<QByteArray> names;

@@ -1,5 +1,7 @@
 #include "remote_server.h"
 
+#include <unistd.h>
+
 #include <QLocalSocket>
 #include <QTimer>
 
@@ -18,8 +20,7 @@ QByteArray frameOf(const RemoteAnswer& answer) {
 // One client's connection: its socket, the request being read, and its next turn.
 class RemoteServer::Connection : public QObject {
 public:
-    Connection(int descriptor, QObject* parent) : QObject(parent), socket(this) {
-        socket.setSocketDescriptor(descriptor);
+    explicit Connection(QObject* parent) : QObject(parent), socket(this) {
         socket.setReadBufferSize(kReadPiece);
         nextTurn.setSingleShot(true);
         // A zero timer fires once the events already waiting (the other clients) are handled.
@@ -63,7 +64,12 @@ void RemoteServer::take(int descriptor) {
                                       .arg(limits_.connections))));
         return;
     }
-    auto* connection = new Connection(descriptor, this);
+    auto* connection = new Connection(this);
+    if (!connection->socket.setSocketDescriptor(descriptor)) {
+        delete connection;
+        close(descriptor);
+        return;
+    }
     connection->halfSent.setInterval(limits_.halfSentRequest);
     QLocalSocket& socket = connection->socket;
     connect(&socket, &QLocalSocket::disconnected, connection, &QObject::deleteLater);

@@ -348,6 +348,8 @@ TEST_F(RemoteProtocolTest, AnotherClientIsAnsweredWhileOneFloodsTheWindowAndTheF
     for (int i = 0; i < kFlood; ++i) {
         requests += RemoteProtocol::encodeFrame(RemoteRequests::get(QStringLiteral("01A2")));
     }
+    RawConnection other(path);
+    ASSERT_TRUE(other.connected());
     // Sends every request and reads no answer.
     auto flood = std::async(std::launch::async, [&] {
         RawConnection connection(path, true);
@@ -355,15 +357,12 @@ TEST_F(RemoteProtocolTest, AnotherClientIsAnsweredWhileOneFloodsTheWindowAndTheF
     });
     ASSERT_TRUE(serveUntil([&] { return !handler.asked.isEmpty(); })) << "the window works on the flood";
 
-    auto listed = std::async(std::launch::async, [&] {
-        RemoteClient client(path);
-        return client.connectToWindow(5s) ? client.call(RemoteRequests::list(), 10s)
-                                          : RemoteAnswer::failed("not connected");
-    });
-    ASSERT_TRUE(serveUntil([&] { return listed.wait_for(0s) == std::future_status::ready; }, 20s));
-    EXPECT_TRUE(RemoteAnswers::units(listed.get())) << "list was answered";
-    const qsizetype getsBeforeList = handler.asked.indexOf(QStringLiteral("list"));
-    EXPECT_LT(getsBeforeList, 200) << "list waited for " << getsBeforeList << " gets of the other client";
+    const qsizetype servedBefore = handler.asked.size();
+    other.send(RemoteProtocol::encodeFrame(RemoteRequests::list()));
+    ASSERT_TRUE(serveUntil([&] { return !other.answers().empty() || other.closedByWindow(); }, 20s));
+    EXPECT_TRUE(RemoteAnswers::units(other.answers().at(0))) << "list was answered";
+    const qsizetype waitedFor = handler.asked.indexOf(QStringLiteral("list")) - servedBefore;
+    EXPECT_LT(waitedFor, 40) << "list waited for " << waitedFor << " gets of the other client";
 
     ASSERT_TRUE(serveUntil([&] { return flood.wait_for(0s) == std::future_status::ready; }, 60s))
         << "the flood was dropped";

@@ -6,8 +6,10 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -36,6 +38,9 @@ public:
         asked << QStringLiteral("get ") + serial;
         // The work the window does for a get: saving the settings file.
         std::this_thread::sleep_for(getTakes);
+        if (whileGetting) {
+            whileGetting();
+        }
         return RemoteAnswers::settings(settings);
     }
     RemoteAnswer apply(const ApplyRequest& request) override {
@@ -49,6 +54,7 @@ public:
     QByteArray settings;
     ApplyRequest applied;
     std::chrono::milliseconds getTakes{0};
+    std::function<void()> whileGetting;
 };
 
 // Runs `calls` on a thread of its own, as another process would, while this thread serves.
@@ -351,17 +357,20 @@ TEST_F(RemoteProtocolTest, AnotherClientIsAnsweredWhileOneFloodsTheWindowAndTheF
     RawConnection other(path);
     ASSERT_TRUE(other.connected());
     // Sends every request and reads no answer.
-    auto flood = std::async(std::launch::async, [&] {
-        RawConnection connection(path, true);
-        return connection.send(requests);
-    });
-    ASSERT_TRUE(serveUntil([&] { return !handler.asked.isEmpty(); })) << "the window works on the flood";
-
-    const qsizetype servedBefore = handler.asked.size();
-    other.send(RemoteProtocol::encodeFrame(RemoteRequests::list()));
+    RawConnection flooding(path, true);
+    auto flood = std::async(std::launch::async, [&] { return flooding.send(requests); });
+    // However the test ends, the sending ends before it.
+    const auto hangUp = qScopeGuard([&] { flooding.hangUp(); });
+    // The other client asks while the window is busy with the flood.
+    constexpr qsizetype kServedBefore = 10;
+    handler.whileGetting = [&] {
+        if (handler.asked.size() == kServedBefore) {
+            other.send(RemoteProtocol::encodeFrame(RemoteRequests::list()));
+        }
+    };
     ASSERT_TRUE(serveUntil([&] { return !other.answers().empty() || other.closedByWindow(); }, 20s));
     EXPECT_TRUE(RemoteAnswers::units(other.answers().at(0))) << "list was answered";
-    const qsizetype waitedFor = handler.asked.indexOf(QStringLiteral("list")) - servedBefore;
+    const qsizetype waitedFor = handler.asked.indexOf(QStringLiteral("list")) - kServedBefore;
     EXPECT_LT(waitedFor, 40) << "list waited for " << waitedFor << " gets of the other client";
 
     ASSERT_TRUE(serveUntil([&] { return flood.wait_for(0s) == std::future_status::ready; }, 60s))

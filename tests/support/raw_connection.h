@@ -28,6 +28,8 @@ public:
     RawConnection& operator=(const RawConnection&) = delete;
 
     bool connected() const { return connected_; }
+    // Ends the connection both ways; a send blocked on another thread returns.
+    void hangUp() { ::shutdown(descriptor_, SHUT_RDWR); }
     // The bytes the window took before it closed the connection, or all of them.
     qsizetype send(const QByteArray& bytes) {
         qsizetype sent = 0;

@@ -22,7 +22,9 @@ public:
     // Keeps what the unit has now (or what the first active run found) and applies the profile.
     bool begin() {
         if (!registry_.lock()) {
-            warn("cannot keep the unit's settings in " + environment_.context.runDirectory.toStdString());
+            // Without a private runtime folder there is no folder to name; that was said already.
+            const QString& folder = environment_.context.runDirectory;
+            warn("cannot keep the unit's settings" + (folder.isEmpty() ? "" : " in " + folder.toStdString()));
             return false;
         }
         if (registry_.liveRuns().empty()) {

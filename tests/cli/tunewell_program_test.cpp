@@ -243,6 +243,9 @@ TEST_F(TunewellProgram, AnotherUserCanNeitherPoseAsTheWindowNorPlantWhatRunResto
                               .toStdString()),
               std::string::npos)
         << errors;
+    EXPECT_NE(errors.find("cannot keep the unit's settings; the command runs all the same."),
+              std::string::npos)
+        << errors;
     EXPECT_EQ(brakeStart("during.xml"), 111) << "with nowhere to keep the settings, nothing is switched";
     EXPECT_EQ(unitBrakeStart(), 111) << "the planted settings were not restored";
     EXPECT_EQ(tunewell({"apply", "gt.xml"}), kExitSuccess) << errors;

@@ -65,14 +65,15 @@ QString RunRegistry::originalSettingsPath() const {
 std::vector<pid_t> RunRegistry::readRuns() const {
     std::vector<pid_t> runs;
     const int descriptor = folder_ ? folder_->openFile(fileName(".runs"), O_RDONLY) : -1;
-    QFile file;
-    if (descriptor < 0 || !file.open(descriptor, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
-        if (descriptor >= 0) {
-            close(descriptor);
-        }
+    if (descriptor < 0) {
         return runs;
     }
-    for (const QByteArray& line : file.readAll().split('\n')) {
+    QByteArray list;
+    if (QFile file; file.open(descriptor, QIODevice::ReadOnly)) {
+        list = file.readAll();
+    }
+    close(descriptor);
+    for (const QByteArray& line : list.split('\n')) {
         bool ok = false;
         const int pid = line.trimmed().toInt(&ok);
         if (ok && pid > 0) {

@@ -1,6 +1,8 @@
 #include <QCoreApplication>
+#include <cstdio>
 
 #include "hid_environment.h"
+#include "private_folder.h"
 #include "remote_protocol.h"
 #include "run_registry.h"
 #include "tunewell.h"
@@ -10,7 +12,15 @@ int main(int argc, char* argv[]) {
     HidEnvironment environment = HidEnvironment::fromEnvironment();
     TunewellContext context;
     context.backend = environment.backend;
-    context.runDirectory = RunRegistry::defaultDirectory();
-    context.windowSocket = RemoteProtocol::socketPath();
+    // Only in a folder of this user's own: elsewhere another user could pose as the window, or
+    // plant what `run` restores.
+    QString error;
+    if (const auto runtime = PrivateFolder::runtime(error)) {
+        context.runDirectory = RunRegistry::defaultDirectory(*runtime);
+        context.windowSocket = RemoteProtocol::socketPath(*runtime);
+    } else {
+        std::fprintf(stderr, "tunewell: %s The window is not asked, and run keeps no settings to restore.\n",
+                     qPrintable(error));
+    }
     return runTunewell(std::vector<std::string>(argv + 1, argv + argc), context);
 }

@@ -34,9 +34,12 @@ public:
     bool begin(Clock::time_point deadline) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (!registry_.lock(std::max(left, std::chrono::milliseconds(0)))) {
-            note(registry_.lockHeld()
-                     ? "Another tunewell run on this unit did not let go of its state in time."
-                     : "The unit's settings cannot be kept in " + directory() + ".");
+            if (registry_.lockHeld()) {
+                note("Another tunewell run on this unit did not let go of its state in time.");
+            } else if (!environment_.context.runDirectory.isEmpty()) {
+                // Without a private runtime folder there is no folder to name; that was said already.
+                note("The unit's settings cannot be kept in " + directory() + ".");
+            }
             return false;
         }
         if (registry_.liveRuns().empty() && !keepSettingsFound()) {

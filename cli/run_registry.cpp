@@ -4,7 +4,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -21,12 +20,12 @@ RunRegistry::~RunRegistry() {
     unlock();
 }
 
-QString RunRegistry::defaultDirectory() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
-        return QFile::decodeName(runtime) + QStringLiteral("/quorvane-tunewell");
-    }
-    return QDir::tempPath() + QStringLiteral("/quorvane-tunewell-") + QString::number(getuid());
+QString RunRegistry::defaultDirectory(const PrivateFolder& runtime) {
+    return runtime.filePath(QStringLiteral("quorvane-tunewell"));
+}
+
+QString RunRegistry::fileName(const char* extension) const {
+    return baseName_ + QLatin1String(extension);
 }
 
 bool RunRegistry::lock(std::chrono::milliseconds bound) {
@@ -34,14 +33,14 @@ bool RunRegistry::lock(std::chrono::milliseconds bound) {
     if (lockFd_ >= 0) {
         return true;
     }
-    // Only the user may read or change what the runs keep.
-    if (!QDir().mkpath(directory_) ||
-        !QFile::setPermissions(directory_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+    // Only the user may read or change what the runs keep: a folder someone else made, or
+    // opened to others, is not used at all.
+    QString error;
+    folder_ = PrivateFolder::open(directory_, PrivateFolder::Missing::Make, error);
+    if (!folder_) {
         return false;
     }
-    const QByteArray path =
-        QFile::encodeName(directory_ + QLatin1Char('/') + baseName_ + QStringLiteral(".lock"));
-    lockFd_ = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    lockFd_ = folder_->openFile(fileName(".lock"), O_RDWR | O_CREAT);
     if (lockFd_ < 0) {
         return false;
     }
@@ -69,7 +68,7 @@ void RunRegistry::unlock() {
 }
 
 QString RunRegistry::originalSettingsPath() const {
-    return directory_ + QLatin1Char('/') + baseName_ + QStringLiteral(".xml");
+    return directory_ + QLatin1Char('/') + fileName(".xml");
 }
 
 bool RunRegistry::hasOriginalSettings() const {
@@ -77,18 +76,22 @@ bool RunRegistry::hasOriginalSettings() const {
 }
 
 std::vector<pid_t> RunRegistry::readRuns() const {
-    QFile file(directory_ + QLatin1Char('/') + baseName_ + QStringLiteral(".runs"));
     std::vector<pid_t> runs;
-    if (!file.open(QIODevice::ReadOnly)) {
+    const int descriptor = folder_ ? folder_->openFile(fileName(".runs"), O_RDONLY) : -1;
+    if (descriptor < 0) {
         return runs;
     }
-    // Bounded: a list grown huge (or planted) must not hold the game back. A line cut at the
-    // bound is dropped, not read as another process id.
-    QByteArray bytes = file.read(kMaxRunListSize + 1);
-    if (bytes.size() > kMaxRunListSize) {
-        bytes.truncate(bytes.lastIndexOf('\n', kMaxRunListSize - 1) + 1);
+    QByteArray list;
+    if (QFile file; file.open(descriptor, QIODevice::ReadOnly)) {
+        // Bounded: a list grown huge (or planted) must not hold the game back. A line cut at the
+        // bound is dropped, not read as another process id.
+        list = file.read(kMaxRunListSize + 1);
+        if (list.size() > kMaxRunListSize) {
+            list.truncate(list.lastIndexOf('\n', kMaxRunListSize - 1) + 1);
+        }
     }
-    for (const QByteArray& line : bytes.split('\n')) {
+    close(descriptor);
+    for (const QByteArray& line : list.split('\n')) {
         bool ok = false;
         const int pid = line.trimmed().toInt(&ok);
         if (ok && pid > 0) {
@@ -99,8 +102,9 @@ std::vector<pid_t> RunRegistry::readRuns() const {
 }
 
 void RunRegistry::writeRuns(const std::vector<pid_t>& runs) const {
-    QSaveFile file(directory_ + QLatin1Char('/') + baseName_ + QStringLiteral(".runs"));
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Renamed into place, which replaces a symlink there rather than following it.
+    QSaveFile file(directory_ + QLatin1Char('/') + fileName(".runs"));
+    if (!folder_ || !file.open(QIODevice::WriteOnly)) {
         return;
     }
     for (pid_t pid : runs) {
@@ -128,6 +132,8 @@ void RunRegistry::removeRun(pid_t pid) {
 }
 
 void RunRegistry::clear() {
-    QFile::remove(originalSettingsPath());
-    QFile::remove(directory_ + QLatin1Char('/') + baseName_ + QStringLiteral(".runs"));
+    if (folder_) {
+        folder_->removeFile(fileName(".xml"));
+        folder_->removeFile(fileName(".runs"));
+    }
 }

@@ -5,13 +5,16 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "private_folder.h"
 
 // What the runs on one unit share, so that a run started while another is active restores what
 // the first one found rather than the first one's profile: the settings found before the first
 // run applied its profile, as a settings file, and the process ids of the runs still going.
-// Kept in the user's runtime folder; one run at a time holds the lock while it reads or
-// changes the unit.
+// Kept in a private folder of the user's (PrivateFolder) in the runtime folder; one run at a time
+// holds the lock while it reads or changes the unit. No file there is followed through a symlink.
 class RunRegistry {
 public:
     RunRegistry(const QString& directory, uint32_t serial);
@@ -19,8 +22,9 @@ public:
     RunRegistry(const RunRegistry&) = delete;
     RunRegistry& operator=(const RunRegistry&) = delete;
 
-    // Waits at most `bound` for the lock; false when it is held longer, or when the folder or the
-    // lock file cannot be made. `lockHeld()` tells the two apart.
+    // Waits at most `bound` for the lock; false when it is held longer, when the folder or the lock
+    // file cannot be made, or when the folder is not this user's private folder. `lockHeld()` tells
+    // a held lock from the rest.
     bool lock(std::chrono::milliseconds bound);
     bool lockHeld() const { return lockHeld_; }
     void unlock();
@@ -39,14 +43,18 @@ public:
     // Forgets everything: the last run has restored the settings, or the runs listed are gone.
     void clear();
 
-    // $XDG_RUNTIME_DIR/quorvane-tunewell, or a folder of the user's in the temporary folder.
-    static QString defaultDirectory();
+    // quorvane-tunewell in the user's runtime folder.
+    static QString defaultDirectory(const PrivateFolder& runtime);
 
 private:
     void writeRuns(const std::vector<pid_t>& runs) const;
     std::vector<pid_t> readRuns() const;
 
+    QString fileName(const char* extension) const;
+
     QString directory_;
+    // Opened and checked by lock(); the files are reached through it.
+    std::optional<PrivateFolder> folder_;
     QString baseName_;
     int lockFd_ = -1;
     bool lockHeld_ = false;

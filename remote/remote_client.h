@@ -8,7 +8,7 @@
 // Asks the window over its local socket and waits for the answers; no event loop needed.
 class RemoteClient {
 public:
-    explicit RemoteClient(QString socketPath = RemoteProtocol::socketPath());
+    explicit RemoteClient(QString socketPath);
 
     // Connects, trying again until `bound` passes while the window is still starting (its socket
     // not there yet, or not listening); false when no window answers.

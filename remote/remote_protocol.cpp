@@ -1,20 +1,13 @@
 #include "remote_protocol.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QStandardPaths>
 #include <QtEndian>
 #include <algorithm>
 
 namespace {
 
 constexpr qsizetype kLengthSize = 4;
-
-QString runtimeFolder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return runtime.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : runtime;
-}
 
 QJsonObject request(const char* name) {
     return {{QStringLiteral("version"), RemoteProtocol::kVersion},
@@ -38,12 +31,12 @@ QString launchField(const QJsonValue& value) {
 
 }  // namespace
 
-QString RemoteProtocol::socketPath() {
-    return QDir(runtimeFolder()).filePath(QStringLiteral("quorvane-tunewell.socket"));
+QString RemoteProtocol::socketPath(const PrivateFolder& runtime) {
+    return runtime.filePath(QStringLiteral("quorvane-tunewell.socket"));
 }
 
-QString RemoteProtocol::lockPath() {
-    return QDir(runtimeFolder()).filePath(QStringLiteral("quorvane-tunewell.lock"));
+QString RemoteProtocol::lockPath(const PrivateFolder& runtime) {
+    return runtime.filePath(QStringLiteral("quorvane-tunewell.lock"));
 }
 
 QByteArray RemoteProtocol::encodeFrame(const QJsonObject& message) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "private_folder.h"
+
 // The window's local socket, spoken by a second copy of the window and by tunewell.
 //
 // Each message is a frame: a 4-byte big-endian length, then that many bytes of one JSON object
@@ -22,10 +24,10 @@ inline constexpr int kVersion = 1;
 // A settings file is at most 1 MiB, and base64 makes it a third larger.
 inline constexpr quint32 kMaxFrameSize = 2 * 1024 * 1024;
 
-// The window's socket, $XDG_RUNTIME_DIR/quorvane-tunewell.socket, and the lock that says which
-// copy owns it. Without XDG_RUNTIME_DIR, Qt's fallback runtime folder for the user.
-QString socketPath();
-QString lockPath();
+// The window's socket, quorvane-tunewell.socket, and the lock that says which copy owns it, in
+// the user's private runtime folder (PrivateFolder::runtime()).
+QString socketPath(const PrivateFolder& runtime);
+QString lockPath(const PrivateFolder& runtime);
 
 inline constexpr char kActivate[] = "activate";
 inline constexpr char kList[] = "list";
@@ -42,6 +44,8 @@ public:
     enum class Status { Incomplete, Message, Malformed };
 
     void append(const QByteArray& bytes) { buffer_.append(bytes); }
+    // Bytes held of a message not yet whole.
+    qsizetype buffered() const { return buffer_.size(); }
     // The next whole message; Malformed (with the reason) for a frame that is too long or not a
     // JSON object, after which the connection cannot be read any further.
     Status next(QJsonObject& message, QString& error);

@@ -1,27 +1,94 @@
 #include "remote_server.h"
 
-#include <QLocalSocket>
-#include <memory>
+#include <unistd.h>
 
-RemoteServer::RemoteServer(RemoteHandler& handler, QObject* parent) : QObject(parent), handler_(handler) {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* connection = server_.nextPendingConnection()) {
-            auto reader = std::make_shared<RemoteFrameReader>();
-            connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
-            connect(connection, &QLocalSocket::readyRead, this,
-                    [this, connection, reader] { serve(connection, reader.get()); });
-        }
-    });
+#include <QLocalSocket>
+#include <QTimer>
+
+namespace {
+
+// Read from a connection a piece at a time, so a flood of requests waits in the client's socket
+// rather than in the window's memory.
+constexpr qint64 kReadPiece = 64 * 1024;
+
+QByteArray frameOf(const RemoteAnswer& answer) {
+    return RemoteProtocol::encodeFrame(answer.toMessage());
+}
+
+}  // namespace
+
+// One client's connection: its socket, the request being read, and its next turn.
+class RemoteServer::Connection : public QObject {
+public:
+    explicit Connection(QObject* parent) : QObject(parent), socket(this) {
+        socket.setReadBufferSize(kReadPiece);
+        nextTurn.setSingleShot(true);
+        // A zero timer fires once the events already waiting (the other clients) are handled.
+        nextTurn.setInterval(0);
+        halfSent.setSingleShot(true);
+    }
+
+    QLocalSocket socket;
+    RemoteFrameReader reader;
+    QTimer nextTurn;
+    QTimer halfSent;
+};
+
+RemoteServer::RemoteServer(RemoteHandler& handler, QObject* parent)
+    : RemoteServer(handler, Limits{}, parent) {}
+
+RemoteServer::RemoteServer(RemoteHandler& handler, const Limits& limits, QObject* parent)
+    : QObject(parent),
+      handler_(handler),
+      limits_(limits),
+      listener_([this](int descriptor) { take(descriptor); },
+                frameOf(RemoteAnswer::failed(
+                    QStringLiteral("The window cannot take more connections now; try again in a moment.")))) {
+}
+
+RemoteServer::~RemoteServer() {
+    // Before the members the connections' handlers use.
+    qDeleteAll(findChildren<Connection*>(Qt::FindDirectChildrenOnly));
 }
 
 bool RemoteServer::listen(const QString& path, QString& error) {
-    QLocalServer::removeServer(path);
-    if (!server_.listen(path)) {
-        error = server_.errorString();
-        return false;
+    return listener_.listen(path, error);
+}
+
+void RemoteServer::take(int descriptor) {
+    if (findChildren<Connection*>(Qt::FindDirectChildrenOnly).size() >= limits_.connections) {
+        LocalListener::refuse(descriptor,
+                              frameOf(RemoteAnswer::failed(
+                                  QStringLiteral("The window serves %1 connections at once; try again when "
+                                                 "one of them has ended.")
+                                      .arg(limits_.connections))));
+        return;
     }
-    return true;
+    auto* connection = new Connection(this);
+    if (!connection->socket.setSocketDescriptor(descriptor)) {
+        delete connection;
+        close(descriptor);
+        return;
+    }
+    connection->halfSent.setInterval(limits_.halfSentRequest);
+    QLocalSocket& socket = connection->socket;
+    connect(&socket, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+    connect(&socket, &QLocalSocket::readyRead, connection, [this, connection] {
+        if (!connection->nextTurn.isActive()) {
+            serveTurn(*connection);
+        }
+    });
+    connect(&connection->nextTurn, &QTimer::timeout, connection,
+            [this, connection] { serveTurn(*connection); });
+    connect(&connection->halfSent, &QTimer::timeout, connection, [connection] {
+        connection->socket.write(frameOf(RemoteAnswer::failed(
+            QStringLiteral("The request was not sent whole in time; the connection is closed."))));
+        connection->socket.disconnectFromServer();
+    });
+    // Whatever came with the connection.
+    if (socket.bytesAvailable() > 0) {
+        serveTurn(*connection);
+    }
 }
 
 RemoteAnswer RemoteServer::answer(RemoteHandler& handler, const QJsonObject& request) {
@@ -43,22 +110,41 @@ RemoteAnswer RemoteServer::answer(RemoteHandler& handler, const QJsonObject& req
     return apply ? handler.apply(*apply) : RemoteAnswer::failed(error);
 }
 
-void RemoteServer::serve(QLocalSocket* connection, RemoteFrameReader* reader) {
-    reader->append(connection->readAll());
-    for (;;) {
+void RemoteServer::serveTurn(Connection& connection) {
+    QLocalSocket& socket = connection.socket;
+    for (int served = 0; served < limits_.requestsPerTurn;) {
+        if (socket.state() != QLocalSocket::ConnectedState) {
+            return;
+        }
         QJsonObject request;
         QString error;
-        switch (reader->next(request, error)) {
+        switch (connection.reader.next(request, error)) {
             case RemoteFrameReader::Status::Incomplete:
+                if (socket.bytesAvailable() > 0) {
+                    connection.reader.append(socket.read(kReadPiece));
+                    continue;
+                }
+                if (connection.reader.buffered() > 0) {
+                    connection.halfSent.start();
+                } else {
+                    connection.halfSent.stop();
+                }
                 return;
             case RemoteFrameReader::Status::Malformed:
                 // What follows cannot be framed any more.
-                connection->write(RemoteProtocol::encodeFrame(RemoteAnswer::failed(error).toMessage()));
-                connection->disconnectFromServer();
+                socket.write(frameOf(RemoteAnswer::failed(error)));
+                socket.disconnectFromServer();
                 return;
             case RemoteFrameReader::Status::Message:
-                connection->write(RemoteProtocol::encodeFrame(answer(handler_, request).toMessage()));
+                socket.write(frameOf(answer(handler_, request)));
+                ++served;
+                if (socket.bytesToWrite() > limits_.unreadAnswerBytes) {
+                    // It sends requests and never reads the answers.
+                    socket.abort();
+                    return;
+                }
                 break;
         }
     }
+    connection.nextTurn.start();
 }

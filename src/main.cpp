@@ -3,12 +3,14 @@
 #include <QSocketNotifier>
 #include <QStyleFactory>
 #include <cstdio>
+#include <optional>
 
 #include "debug_output.h"
 #include "hid_environment.h"
 #include "instance_lock.h"
 #include "layout_fonts.h"
 #include "main_form.h"
+#include "private_folder.h"
 #include "qt_message_sink.h"
 #include "remote_client.h"
 #include "termination_signals.h"
@@ -20,8 +22,8 @@ constexpr std::chrono::seconds kHandOverBound{10};
 
 // Another copy owns the desktop: its window comes to the front instead of a second one, raised
 // as the launch the user made of this copy.
-int handOverToRunningWindow(const LaunchActivation& launch) {
-    RemoteClient client;
+int handOverToRunningWindow(const PrivateFolder& runtime, const LaunchActivation& launch) {
+    RemoteClient client(RemoteProtocol::socketPath(runtime));
     RemoteAnswer answer = RemoteAnswer::failed(QStringLiteral("Its window does not answer."));
     if (client.connectToWindow(kHandOverBound)) {
         answer = client.call(RemoteRequests::activate(launch), kHandOverBound);
@@ -43,9 +45,20 @@ int main(int argc, char* argv[]) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     substituteLayoutFonts();
 
-    const InstanceLock instance(RemoteProtocol::lockPath());
-    if (instance.heldByAnotherCopy()) {
-        return handOverToRunningWindow(launch);
+    // Only in a folder of this user's own: elsewhere another user could pose as the window.
+    QString runtimeError;
+    const std::optional<PrivateFolder> runtime = PrivateFolder::runtime(runtimeError);
+    std::optional<InstanceLock> instance;
+    if (runtime) {
+        instance.emplace(RemoteProtocol::lockPath(*runtime));
+        if (instance->heldByAnotherCopy()) {
+            return handOverToRunningWindow(*runtime, launch);
+        }
+    } else {
+        std::fprintf(stderr,
+                     "Quorvane Tunewell: %s The window runs without its socket: tunewell and a second start "
+                     "cannot reach it.\n",
+                     qPrintable(runtimeError));
     }
 
     HidEnvironment environment = HidEnvironment::fromEnvironment();
@@ -57,10 +70,14 @@ int main(int argc, char* argv[]) {
 
         WindowRemote remote(form);
         RemoteServer server(remote);
-        QString error = QStringLiteral("the instance lock %1 cannot be made").arg(RemoteProtocol::lockPath());
-        if (!instance.acquired() || !server.listen(RemoteProtocol::socketPath(), error)) {
-            DebugOutput::write("Cannot listen on " + RemoteProtocol::socketPath().toStdString() + ": " +
-                               error.toStdString());
+        if (runtime) {
+            const QString socketPath = RemoteProtocol::socketPath(*runtime);
+            QString error =
+                QStringLiteral("the instance lock %1 cannot be made").arg(RemoteProtocol::lockPath(*runtime));
+            if (!instance->acquired() || !server.listen(socketPath, error)) {
+                DebugOutput::write("Cannot listen on " + socketPath.toStdString() + ": " +
+                                   error.toStdString());
+            }
         }
 
         // A signal or the end of the session closes the program as the close box does; exit()

@@ -1,5 +1,8 @@
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +17,10 @@
 #include <map>
 #include <optional>
 
+#include "another_user.h"
 #include "crashed_copy.h"
 #include "program_run.h"
+#include "raw_connection.h"
 #include "remote_client.h"
 #include "session_manager.h"
 #include "wait_until.h"
@@ -250,6 +255,120 @@ TEST_F(ProgramOnOpenboxTest, ASecondStartRaisesTheFirstWindowWithItsLaunchersSta
     EXPECT_TRUE(launcher.removed(id)) << "the launch's feedback was ended";
     program->signal(SIGTERM);
     EXPECT_TRUE(exitedWithZero(program->ended(20s)));
+}
+
+bool contains(const QString& path, const QString& text) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(file.readAll()).contains(text);
+}
+
+// A su or sudo shell: no XDG_RUNTIME_DIR, and a temporary folder in which every user may make
+// things, where another user has been first.
+class WithoutRuntimeFolder : public ProgramTest {
+protected:
+    void SetUp() override {
+        if (!AnotherUser::canPlay()) {
+            GTEST_SKIP() << "needs root to be another user";
+        }
+        temporary = AnotherUser::makeSharedTemporaryFolder(shared.path());
+        ASSERT_FALSE(temporary.isEmpty());
+        variables = environment();
+        variables.erase("XDG_RUNTIME_DIR");
+        variables["TMPDIR"] = temporary.toStdString();
+    }
+
+    QTemporaryDir shared;
+    QTemporaryDir work;
+    QString temporary;
+    std::map<std::string, std::string> variables;
+    // Qt's fallback runtime folder, where the window looked before, and the one it makes itself.
+    QString qtRuntime() const {
+        return temporary + QStringLiteral("/runtime-") + QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
+    }
+    QString own() const {
+        return temporary + QStringLiteral("/quorvane-tunewell-") + QString::number(geteuid());
+    }
+};
+
+TEST_F(WithoutRuntimeFolder, TheWindowMakesAFolderOfItsOwnThatNoOtherUserCanPoseIn) {
+    ASSERT_TRUE(AnotherUser::makesFolder(qtRuntime(), 0700));
+    // Also under the bare socket name that Qt resolves in the temporary folder.
+    AnotherUser::Impostor impostor({qtRuntime() + QStringLiteral("/quorvane-tunewell.socket"),
+                                    temporary + QStringLiteral("/quorvane-tunewell.socket")});
+    ASSERT_TRUE(impostor.listening());
+
+    ProgramRun first(variables, {}, work.path().toStdString());
+    EXPECT_TRUE(windowAnswersAt(own() + QStringLiteral("/quorvane-tunewell.socket")));
+    ProgramRun second(variables, {}, work.path().toStdString());
+    EXPECT_TRUE(exitedWithZero(second.ended(30s))) << "the second start handed over to the first";
+    EXPECT_EQ(framesReceived(kIdentityRequest), 1) << "the unit was opened by one copy only";
+    struct stat status {};
+    ASSERT_EQ(lstat(own().toLocal8Bit().constData(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_uid, geteuid());
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    EXPECT_TRUE(QDir(work.path()).isEmpty()) << "no lock in the folder it was started in";
+    EXPECT_EQ(impostor.connectionsTaken(), 0) << "nothing asked the other user's sockets";
+    first.signal(SIGTERM);
+    EXPECT_TRUE(exitedWithZero(first.ended(20s)));
+}
+
+TEST_F(WithoutRuntimeFolder, AnotherUsersFolderInPlaceOfItsOwnIsRefusedAndSaidSo) {
+    ASSERT_TRUE(AnotherUser::makesFolder(own()));
+    const QString lockTarget = shared.filePath(QStringLiteral("made-through-the-lock"));
+    ASSERT_TRUE(AnotherUser::makesSymlink(own() + QStringLiteral("/quorvane-tunewell.lock"), lockTarget));
+    AnotherUser::Impostor impostor({own() + QStringLiteral("/quorvane-tunewell.socket")});
+    ASSERT_TRUE(impostor.listening());
+
+    const QString errors = work.filePath(QStringLiteral("errors"));
+    ProgramRun program(variables, errors.toStdString(), work.path().toStdString());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return contains(errors, QStringLiteral("The folder %1 is not a private folder of this user: it "
+                                                   "belongs to another user (uid 65534).")
+                                        .arg(own()));
+        },
+        20s))
+        << "the window said why it has no socket";
+    EXPECT_TRUE(waitUntil([&] { return framesReceived(kLoadRequest) > 0; }, 20s))
+        << "the window runs all the same";
+    EXPECT_FALSE(QFileInfo::exists(lockTarget)) << "the planted lock was not followed";
+    EXPECT_EQ(impostor.connectionsTaken(), 0);
+    program.signal(SIGTERM);
+    EXPECT_TRUE(exitedWithZero(program.ended(20s)));
+}
+
+TEST_F(ProgramTest, RunningOutOfDescriptorsNeverEndsTheSocket) {
+    ProgramRun program(environment());
+    ASSERT_TRUE(windowAnswers());
+    // A few descriptors more than it holds: the rest of the connections find none left. Only the
+    // soft limit, which a process may raise again without privileges.
+    rlimit usual{};
+    ASSERT_EQ(::prlimit(program.pid(), RLIMIT_NOFILE, nullptr, &usual), 0) << strerror(errno);
+    const rlimit few{QDir(QStringLiteral("/proc/%1/fd").arg(program.pid())).count() + 4, usual.rlim_max};
+    ASSERT_EQ(::prlimit(program.pid(), RLIMIT_NOFILE, &few, nullptr), 0) << strerror(errno);
+    std::vector<std::unique_ptr<RawConnection>> connections;
+    for (int i = 0; i < 40; ++i) {
+        connections.push_back(std::make_unique<RawConnection>(socketPath()));
+    }
+    int refused = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            refused = 0;
+            for (const auto& connection : connections) {
+                refused += connection->closedByWindow() && !connection->answers().empty() &&
+                           connection->answers()[0].error ==
+                               "The window cannot take more connections now; try again in a moment.";
+            }
+            return refused >= 30;
+        },
+        20s))
+        << refused << " connections were refused with the reason";
+    connections.clear();
+    ASSERT_EQ(::prlimit(program.pid(), RLIMIT_NOFILE, &usual, nullptr), 0) << strerror(errno);
+    EXPECT_TRUE(windowAnswers()) << "the socket is still there and served";
+    program.signal(SIGTERM);
+    EXPECT_TRUE(exitedWithZero(program.ended(20s)));
 }
 
 }  // namespace

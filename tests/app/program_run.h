@@ -26,12 +26,13 @@
 // named); killed if the test leaves it running.
 class ProgramRun {
 public:
-    // `errorLog`: where its standard error goes; nowhere when empty.
+    // `errorLog`: where its standard error goes; nowhere when empty. `folder`: where it starts;
+    // the test's own when empty.
     explicit ProgramRun(const std::map<std::string, std::string>& environment,
-                        const std::string& errorLog = {})
-        : ProgramRun({TUNEWELL_PROGRAM}, environment, errorLog) {}
+                        const std::string& errorLog = {}, const std::string& folder = {})
+        : ProgramRun({TUNEWELL_PROGRAM}, environment, errorLog, folder) {}
     ProgramRun(std::vector<std::string> arguments, const std::map<std::string, std::string>& environment,
-               const std::string& errorLog = {}) {
+               const std::string& errorLog = {}, const std::string& folder = {}) {
         std::vector<std::string> variables;
         for (const auto& [name, value] : environment) {
             variables.push_back(name + "=" + value);
@@ -51,6 +52,9 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, errorLog.empty() ? "/dev/null" : errorLog.c_str(),
                                          O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (!folder.empty()) {
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        }
         if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
@@ -128,8 +132,9 @@ protected:
     static constexpr char kStopReport[] = "0f 00";
 
     // The window answers `list` on its socket, with its one simulated unit.
-    bool windowAnswers() const {
-        RemoteClient client(socketPath());
+    bool windowAnswers() const { return windowAnswersAt(socketPath()); }
+    bool windowAnswersAt(const QString& socket) const {
+        RemoteClient client(socket);
         if (!client.connectToWindow(std::chrono::seconds(10))) {
             return false;
         }

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <csignal>
 
+#include <pwd.h>
+
+#include "another_user.h"
 #include "exit_codes.h"
 #include "report_codec.h"
 #include "settings_file.h"
@@ -39,7 +42,9 @@ protected:
                                                        environment.value(QStringLiteral("PATH")));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(dir.path());
+        // A runtime folder as the session gives it: the user's own, mode 0700.
         QDir(dir.path()).mkdir(QStringLiteral("runtime"));
+        QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         save("original.xml", 111);
         save("gt.xml", 2222);
         save("rally.xml", 3333);
@@ -223,6 +228,61 @@ TEST_F(TunewellProgram, TheUnitReceivesTheFilesSettingsAsTheTraceShows) {
                                      "00 04 00", "0f 00 00"}));
     trace.seek(0);
     EXPECT_TRUE(trace.readAll().contains("recv 00 03 01 00 00 ff ff ae 08"));
+}
+
+TEST_F(TunewellProgram, AnotherUserCanNeitherPoseAsTheWindowNorPlantWhatRunRestores) {
+    if (!AnotherUser::canPlay()) {
+        GTEST_SKIP() << "needs root to be another user";
+    }
+    // A su or sudo shell: no XDG_RUNTIME_DIR, a temporary folder that every user writes in.
+    const QString temporary = AnotherUser::makeSharedTemporaryFolder(dir.path());
+    ASSERT_FALSE(temporary.isEmpty());
+    QProcessEnvironment environment = process.processEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    process.setProcessEnvironment(environment);
+
+    // The other user was there first: in Qt's fallback runtime folder, beside it under the bare
+    // socket name Qt resolves in the temporary folder, and in the folder tunewell makes for itself.
+    const QString qtRuntime =
+        temporary + QStringLiteral("/runtime-") + QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
+    const QString own = temporary + QStringLiteral("/quorvane-tunewell-") + QString::number(geteuid());
+    ASSERT_TRUE(AnotherUser::makesFolder(qtRuntime, 0700));
+    ASSERT_TRUE(AnotherUser::makesFolder(own));
+    ASSERT_TRUE(AnotherUser::makesFolder(own + QStringLiteral("/quorvane-tunewell")));
+    AnotherUser::Impostor impostor({qtRuntime + QStringLiteral("/quorvane-tunewell.socket"),
+                                    temporary + QStringLiteral("/quorvane-tunewell.socket"),
+                                    own + QStringLiteral("/quorvane-tunewell.socket")});
+    ASSERT_TRUE(impostor.listening());
+    // What a run would restore, said to be found by a run that is still going (the impostor).
+    save("planted.xml", 4444);
+    QFile planted(path("planted.xml"));
+    ASSERT_TRUE(planted.open(QIODevice::ReadOnly));
+    const QByteArray plantedSettings = planted.readAll();
+    const QString lockTarget = path("made-through-the-lock");
+    for (const QString& state : {own, own + QStringLiteral("/quorvane-tunewell")}) {
+        ASSERT_TRUE(AnotherUser::makesSymlink(state + QStringLiteral("/run-01A2.lock"), lockTarget));
+        ASSERT_TRUE(AnotherUser::makesFile(state + QStringLiteral("/run-01A2.xml"), plantedSettings));
+        ASSERT_TRUE(AnotherUser::makesFile(state + QStringLiteral("/run-01A2.runs"),
+                                           QByteArray::number(impostor.pid()) + '\n'));
+    }
+
+    EXPECT_EQ(tunewell({"run", "gt.xml", "--", "tunewell", "get", "during.xml"}), kExitSuccess) << errors;
+    EXPECT_NE(errors.find(QStringLiteral("The folder %1 is not a private folder of this user: it belongs to "
+                                         "another user (uid 65534).")
+                              .arg(own)
+                              .toStdString()),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("The command runs with no settings switched."),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(brakeStart("during.xml"), 111) << "with nowhere to keep the settings, nothing is switched";
+    EXPECT_EQ(unitBrakeStart(), 111) << "the planted settings were not restored";
+    EXPECT_EQ(tunewell({"apply", "gt.xml"}), kExitSuccess) << errors;
+    EXPECT_EQ(unitBrakeStart(), 2222);
+    EXPECT_FALSE(QFileInfo::exists(lockTarget)) << "the planted lock was not followed";
+    EXPECT_EQ(impostor.connectionsTaken(), 0) << "tunewell never asked the other user's socket";
 }
 
 }  // namespace

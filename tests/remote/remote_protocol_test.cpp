@@ -4,12 +4,17 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
 #include <future>
+#include <thread>
 
 #include "crashed_copy.h"
+#include "raw_connection.h"
 #include "remote_client.h"
 #include "remote_server.h"
 #include "wait_until.h"
@@ -32,6 +37,11 @@ public:
     }
     RemoteAnswer get(const QString& serial) override {
         asked << QStringLiteral("get ") + serial;
+        // The work the window does for a get: saving the settings file.
+        std::this_thread::sleep_for(getTakes);
+        if (whileGetting) {
+            whileGetting();
+        }
         return RemoteAnswers::settings(settings);
     }
     RemoteAnswer apply(const ApplyRequest& request) override {
@@ -46,6 +56,8 @@ public:
     std::vector<RemoteUnopenedUnit> unopened = {{"/dev/hidraw7", 13}};
     QByteArray settings;
     ApplyRequest applied;
+    std::chrono::milliseconds getTakes{0};
+    std::function<void()> whileGetting;
 };
 
 // Runs `calls` on a thread of its own, as another process would, while this thread serves.
@@ -324,6 +336,107 @@ TEST(RemoteServer, ReplacesAStaleSocket) {
     EXPECT_TRUE(RemoteClient(path).connectToWindow(0ms)) << "one try is enough for a listening window";
     EXPECT_TRUE(askOnce(path, RemoteRequests::activate(), 5s).ok());
     EXPECT_EQ(handler.asked, QStringList{"activate"});
+}
+
+bool serveUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 10s) {
+    return waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return condition();
+        },
+        bound);
+}
+
+TEST_F(RemoteProtocolTest, ServesABoundedNumberOfConnectionsAndRefusesTheRestWithTheReason) {
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 40; ++i) {
+        held.push_back(std::make_unique<RawConnection>(path));
+        ASSERT_TRUE(held.back()->connected());
+    }
+    const auto refused = [&] {
+        return std::count_if(held.begin(), held.end(), [](const auto& c) { return c->closedByWindow(); });
+    };
+    ASSERT_TRUE(serveUntil([&] { return refused() == 8; })) << refused() << " of 40 connections were refused";
+    RawConnection* served = nullptr;
+    for (const auto& connection : held) {
+        if (!connection->closedByWindow()) {
+            served = connection.get();
+            continue;
+        }
+        ASSERT_EQ(connection->answers().size(), 1u);
+        EXPECT_EQ(connection->answers()[0].error,
+                  "The window serves 32 connections at once; try again when one of them has ended.");
+    }
+    ASSERT_TRUE(served);
+    served->send(RemoteProtocol::encodeFrame(RemoteRequests::list()));
+    ASSERT_TRUE(serveUntil([&] { return served->closedByWindow() || !served->answers().empty(); }));
+    EXPECT_TRUE(served->answers().at(0).ok()) << "the connections taken are served";
+
+    std::erase_if(held, [&](const auto& connection) { return connection.get() != served; });
+    const auto newcomerServed = [&] {
+        RawConnection newcomer(path);
+        newcomer.send(RemoteProtocol::encodeFrame(RemoteRequests::list()));
+        serveUntil([&] { return newcomer.closedByWindow() || !newcomer.answers().empty(); });
+        return !newcomer.answers().empty() && newcomer.answers()[0].ok();
+    };
+    EXPECT_TRUE(waitUntil(newcomerServed, 10s)) << "once connections end, new ones are served";
+}
+
+TEST(RemoteServer, DropsARequestLeftHalfSentButNotAConnectionThatWaits) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("window.socket"));
+    RecordingHandler handler;
+    RemoteServer server(handler, RemoteServer::Limits{.halfSentRequest = 200ms});
+    QString error;
+    ASSERT_TRUE(server.listen(path, error)) << error.toStdString();
+
+    RawConnection waiting(path), halfway(path);
+    const QByteArray list = RemoteProtocol::encodeFrame(RemoteRequests::list());
+    halfway.send(list.left(6));
+    ASSERT_TRUE(serveUntil([&] { return halfway.closedByWindow(); })) << "the half-sent request was dropped";
+    ASSERT_EQ(halfway.answers().size(), 1u);
+    EXPECT_EQ(halfway.answers()[0].error,
+              "The request was not sent whole in time; the connection is closed.");
+
+    EXPECT_FALSE(waiting.closedByWindow())
+        << "a connection with nothing half sent may wait (tunewell run does)";
+    waiting.send(list);
+    ASSERT_TRUE(serveUntil([&] { return waiting.closedByWindow() || !waiting.answers().empty(); }));
+    EXPECT_TRUE(waiting.answers().at(0).ok());
+    EXPECT_EQ(handler.asked, QStringList{"list"});
+}
+
+TEST_F(RemoteProtocolTest, AnotherClientIsAnsweredWhileOneFloodsTheWindowAndTheFloodIsDropped) {
+    handler.settings = QByteArray(5000, 'x');
+    handler.getTakes = 1ms;
+    constexpr int kFlood = 20000;
+    QByteArray requests;
+    for (int i = 0; i < kFlood; ++i) {
+        requests += RemoteProtocol::encodeFrame(RemoteRequests::get(QStringLiteral("01A2")));
+    }
+    RawConnection other(path);
+    ASSERT_TRUE(other.connected());
+    // Sends every request and reads no answer.
+    RawConnection flooding(path, true);
+    auto flood = std::async(std::launch::async, [&] { return flooding.send(requests); });
+    // However the test ends, the sending ends before it.
+    const auto hangUp = qScopeGuard([&] { flooding.hangUp(); });
+    // The other client asks while the window is busy with the flood.
+    constexpr qsizetype kServedBefore = 10;
+    handler.whileGetting = [&] {
+        if (handler.asked.size() == kServedBefore) {
+            other.send(RemoteProtocol::encodeFrame(RemoteRequests::list()));
+        }
+    };
+    ASSERT_TRUE(serveUntil([&] { return !other.answers().empty() || other.closedByWindow(); }, 20s));
+    EXPECT_TRUE(RemoteAnswers::units(other.answers().at(0))) << "list was answered";
+    const qsizetype waitedFor = handler.asked.indexOf(QStringLiteral("list")) - kServedBefore;
+    EXPECT_LT(waitedFor, 40) << "list waited for " << waitedFor << " gets of the other client";
+
+    ASSERT_TRUE(serveUntil([&] { return flood.wait_for(0s) == std::future_status::ready; }, 60s))
+        << "the flood was dropped";
+    EXPECT_LT(flood.get(), requests.size()) << "the window closed the connection that read no answers";
+    EXPECT_LT(handler.asked.size(), kFlood);
 }
 
 }  // namespace

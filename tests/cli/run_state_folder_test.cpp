@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
 
 #include "another_user.h"
@@ -73,7 +74,8 @@ TEST_F(RunStateFolder, IsUsedOnlyWhenItIsTheUsersOwnAndItsLockIsNoSymlink) {
         }
         ASSERT_TRUE(c.plant(*this));
         RunRegistry registry(state, kSerial);
-        EXPECT_FALSE(registry.lock());
+        EXPECT_FALSE(registry.lock(std::chrono::seconds(1)));
+        EXPECT_FALSE(registry.lockHeld()) << "refused, not held by another run";
         EXPECT_FALSE(QFileInfo::exists(target)) << "nothing was made through a symlink";
         for (const QString& made :
              QDir(top.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
@@ -85,7 +87,7 @@ TEST_F(RunStateFolder, IsUsedOnlyWhenItIsTheUsersOwnAndItsLockIsNoSymlink) {
 
 TEST_F(RunStateFolder, MakesItsFolderPrivateAndReadsNothingThroughASymlink) {
     RunRegistry registry(state, kSerial);
-    ASSERT_TRUE(registry.lock());
+    ASSERT_TRUE(registry.lock(std::chrono::seconds(1)));
     struct stat status {};
     ASSERT_EQ(lstat(state.toLocal8Bit().constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0700u);

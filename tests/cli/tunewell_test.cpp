@@ -107,6 +107,14 @@ protected:
         return outcome;
     }
 
+    // The run state folder as the runs make it, empty: only a private folder is used.
+    bool freshRunDirectory() const {
+        QDir(context.runDirectory).removeRecursively();
+        return QDir().mkpath(context.runDirectory) &&
+               QFile::setPermissions(context.runDirectory,
+                                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
     std::string path(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
     QString qpath(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
@@ -538,10 +546,9 @@ TEST_F(Tunewell, ARunsRestoreThroughTheWindowEndsItsOwnProfileUnlessItIsTheLast)
         SCOPED_TRACE(c.name);
         StandInWindow window(context.windowSocket, fileBytes(qpath("original.xml")));
         ASSERT_TRUE(window.listening());
-        QDir(context.runDirectory).removeRecursively();
+        ASSERT_TRUE(freshRunDirectory());
         if (c.outerRunGoing) {
             // The outer run is this test's parent, alive, and kept what it found.
-            ASSERT_TRUE(QDir().mkpath(context.runDirectory));
             QFile::copy(qpath("original.xml"), context.runDirectory + QStringLiteral("/run-01A2.xml"));
             QFile runs(context.runDirectory + QStringLiteral("/run-01A2.runs"));
             ASSERT_TRUE(runs.open(QIODevice::WriteOnly));
@@ -693,10 +700,7 @@ TEST_F(Tunewell, RunStartsTheGameWhateverHoldsItBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         plug(1);
-        QDir(context.runDirectory).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(context.runDirectory));
-        ASSERT_TRUE(QFile::setPermissions(context.runDirectory,
-                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(freshRunDirectory());
         context.windowSocket.clear();
         std::promise<void> gameStarted;
         std::thread lockHolder;

@@ -143,16 +143,24 @@ void PortalKeyObserver::setWantedKeys(const std::vector<WantedKey>& keys) {
     }
 }
 
+QString PortalKeyObserver::nextToken() {
+    // Unique in the process: a request's path is made from it and the connection's name.
+    static unsigned count = 0;
+    return QStringLiteral("tunewell%1").arg(++count);
+}
+
 QString PortalKeyObserver::requestPath(const QString& token) const {
     QString sender = bus_.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
 }
 
-bool PortalKeyObserver::connectResponse(const QString& path, const char* slot) {
+void PortalKeyObserver::awaitResponse(const QString& path, Step step) {
     disconnectResponse();
     responsePath_ = path;
-    return bus_.connect(kService, path, kRequest, QStringLiteral("Response"), this, slot);
+    awaited_ = step;
+    bus_.connect(kService, path, kRequest, QStringLiteral("Response"), this,
+                 SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
 }
 
 void PortalKeyObserver::disconnectResponse() {
@@ -160,10 +168,21 @@ void PortalKeyObserver::disconnectResponse() {
         return;
     }
     bus_.disconnect(kService, responsePath_, kRequest, QStringLiteral("Response"), this,
-                    SLOT(onSessionCreated(uint, QVariantMap)));
-    bus_.disconnect(kService, responsePath_, kRequest, QStringLiteral("Response"), this,
-                    SLOT(onShortcutsBound(uint, QVariantMap)));
+                    SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
     responsePath_.clear();
+}
+
+void PortalKeyObserver::onResponse(uint response, const QVariantMap& results, const QDBusMessage& message) {
+    // An answer to an earlier request may already be on its way when a new one is made.
+    if (responsePath_.isEmpty() || message.path() != responsePath_) {
+        return;
+    }
+    disconnectResponse();
+    if (awaited_ == Step::Session) {
+        onSessionCreated(response, results);
+    } else {
+        onShortcutsBound(response, results);
+    }
 }
 
 void PortalKeyObserver::closeSession() {
@@ -194,8 +213,8 @@ void PortalKeyObserver::registerShortcuts() {
         return;
     }
     state_ = State::Registering;
-    const QString token = QStringLiteral("tunewell%1").arg(++tokenCount_);
-    connectResponse(requestPath(token), SLOT(onSessionCreated(uint, QVariantMap)));
+    const QString token = nextToken();
+    awaitResponse(requestPath(token), Step::Session);
     QDBusMessage create =
         QDBusMessage::createMethodCall(kService, kPath, kShortcuts, QStringLiteral("CreateSession"));
     // The shortcuts go here too: some desktops register only those given with the session.
@@ -228,17 +247,13 @@ QVariant PortalKeyObserver::shortcutList() const {
 }
 
 void PortalKeyObserver::onSessionCreated(uint response, const QVariantMap& results) {
-    disconnectResponse();
-    if (state_ != State::Registering) {
-        return;
-    }
     session_ = pathOrString(results.value(QStringLiteral("session_handle")));
     if (response != 0 || session_.isEmpty()) {
         refuseAll();
         return;
     }
-    const QString token = QStringLiteral("tunewell%1").arg(++tokenCount_);
-    connectResponse(requestPath(token), SLOT(onShortcutsBound(uint, QVariantMap)));
+    const QString token = nextToken();
+    awaitResponse(requestPath(token), Step::Binding);
     QDBusMessage bind =
         QDBusMessage::createMethodCall(kService, kPath, kShortcuts, QStringLiteral("BindShortcuts"));
     bind << QVariant::fromValue(QDBusObjectPath(session_)) << shortcutList() << QString()
@@ -253,10 +268,6 @@ void PortalKeyObserver::onSessionCreated(uint response, const QVariantMap& resul
 }
 
 void PortalKeyObserver::onShortcutsBound(uint response, const QVariantMap& results) {
-    disconnectResponse();
-    if (state_ != State::Registering) {
-        return;
-    }
     if (response != 0) {
         refuseAll();
         return;

@@ -39,8 +39,7 @@ public:
     static QString trigger(const KeyRelease& key);
 
 private slots:
-    void onSessionCreated(uint response, const QVariantMap& results);
-    void onShortcutsBound(uint response, const QVariantMap& results);
+    void onResponse(uint response, const QVariantMap& results, const QDBusMessage& message);
     void onActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
                      const QVariantMap& options);
     void onDeactivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
@@ -66,8 +65,12 @@ private:
     void registerShortcuts();
     void closeSession();
     QVariant shortcutList() const;  // the portal's a(sa{sv}) of shortcuts_
+    static QString nextToken();
     QString requestPath(const QString& token) const;
-    bool connectResponse(const QString& path, const char* slot);
+    enum class Step { Session, Binding };
+    void awaitResponse(const QString& path, Step step);
+    void onSessionCreated(uint response, const QVariantMap& results);
+    void onShortcutsBound(uint response, const QVariantMap& results);
     void disconnectResponse();
     void takeAnswers(const QDBusArgument& shortcuts);
     void refuseAll();
@@ -81,6 +84,6 @@ private:
     std::map<QString, Shortcut> shortcuts_;  // by id
     QString session_;
     QString responsePath_;  // the request whose answer is awaited
+    Step awaited_ = Step::Session;
     QDBusServiceWatcher* portalWatcher_;
-    unsigned tokenCount_ = 0;
 };

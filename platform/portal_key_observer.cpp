@@ -9,6 +9,7 @@
 #include <QDBusVariant>
 #include <set>
 
+#include "debug_output.h"
 #include "x11_key_observer.h"
 
 namespace {
@@ -82,13 +83,20 @@ PortalKeyObserver::PortalKeyObserver(const QDBusConnection& bus, std::chrono::mi
     connect(portalWatcher_, &QDBusServiceWatcher::serviceUnregistered, this,
             &PortalKeyObserver::onPortalGone);
     connect(portalWatcher_, &QDBusServiceWatcher::serviceRegistered, this, &PortalKeyObserver::onPortalBack);
-    const auto signal = [this](const char* name, const char* slot) {
-        bus_.connect(kService, kPath, kShortcuts, QString::fromLatin1(name), this, slot);
-    };
-    signal("Activated", SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    signal("Deactivated", SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    signal("ShortcutsChanged", SLOT(onShortcutsChanged(QDBusMessage)));
     probe();
+}
+
+void PortalKeyObserver::listenToShortcuts() {
+    // Made again once the portal runs: a portal started on demand has no owner to match before.
+    const std::pair<const char*, const char*> shortcutSignals[] = {
+        {"Activated", SLOT(onActivated(QDBusMessage))},
+        {"Deactivated", SLOT(onDeactivated(QDBusMessage))},
+        {"ShortcutsChanged", SLOT(onShortcutsChanged(QDBusMessage))},
+    };
+    for (const auto& [name, slot] : shortcutSignals) {
+        bus_.disconnect(kService, kPath, kShortcuts, QString::fromLatin1(name), this, slot);
+        bus_.connect(kService, kPath, kShortcuts, QString::fromLatin1(name), this, slot);
+    }
 }
 
 PortalKeyObserver::~PortalKeyObserver() {
@@ -126,9 +134,11 @@ void PortalKeyObserver::probe() {
         }
         if (call->isError()) {
             state_ = State::NoPortal;
+            DebugOutput::write(desktopNotice());
             return;
         }
         state_ = State::Idle;
+        listenToShortcuts();
         registerShortcuts();
     });
 }
@@ -274,6 +284,7 @@ void PortalKeyObserver::onShortcutsBound(uint response, const QVariantMap& resul
     }
     state_ = State::Registered;
     takeAnswers(results.value(QStringLiteral("shortcuts")).value<QDBusArgument>());
+    DebugOutput::write(desktopNotice());
 }
 
 void PortalKeyObserver::refuseAll() {
@@ -282,6 +293,7 @@ void PortalKeyObserver::refuseAll() {
     for (auto& [id, shortcut] : shortcuts_) {
         shortcut.answer = Shortcut::Answer::Refused;
     }
+    DebugOutput::write(desktopNotice());
 }
 
 void PortalKeyObserver::takeAnswers(const QDBusArgument& answers) {
@@ -314,12 +326,12 @@ void PortalKeyObserver::onShortcutsChanged(const QDBusMessage& message) {
     takeAnswers(arguments.at(1).value<QDBusArgument>());
 }
 
-PortalKeyObserver::Shortcut* PortalKeyObserver::ourShortcut(const QDBusObjectPath& session,
-                                                            const QString& id) {
-    if (session_.isEmpty() || session.path() != session_) {
+PortalKeyObserver::Shortcut* PortalKeyObserver::ourShortcut(const QDBusMessage& signal) {
+    const QList<QVariant> arguments = signal.arguments();
+    if (session_.isEmpty() || arguments.size() < 2 || pathOrString(arguments.at(0)) != session_) {
         return nullptr;
     }
-    const auto found = shortcuts_.find(id);
+    const auto found = shortcuts_.find(arguments.at(1).toString());
     return found == shortcuts_.end() ? nullptr : &found->second;
 }
 
@@ -330,9 +342,8 @@ void PortalKeyObserver::countRelease(Shortcut& shortcut) {
     post(shortcut.key);
 }
 
-void PortalKeyObserver::onActivated(const QDBusObjectPath& session, const QString& id, qulonglong,
-                                    const QVariantMap&) {
-    Shortcut* shortcut = ourShortcut(session, id);
+void PortalKeyObserver::onActivated(const QDBusMessage& signal) {
+    Shortcut* shortcut = ourShortcut(signal);
     if (!shortcut) {
         return;
     }
@@ -352,9 +363,8 @@ void PortalKeyObserver::onActivated(const QDBusObjectPath& session, const QStrin
     shortcut->held->start(releaseBound_);
 }
 
-void PortalKeyObserver::onDeactivated(const QDBusObjectPath& session, const QString& id, qulonglong,
-                                      const QVariantMap&) {
-    Shortcut* shortcut = ourShortcut(session, id);
+void PortalKeyObserver::onDeactivated(const QDBusMessage& signal) {
+    Shortcut* shortcut = ourShortcut(signal);
     if (!shortcut) {
         return;
     }

@@ -40,10 +40,9 @@ public:
 
 private slots:
     void onResponse(uint response, const QVariantMap& results, const QDBusMessage& message);
-    void onActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                     const QVariantMap& options);
-    void onDeactivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                       const QVariantMap& options);
+    // (session, shortcut id, time stamp, options)
+    void onActivated(const QDBusMessage& signal);
+    void onDeactivated(const QDBusMessage& signal);
     void onShortcutsChanged(const QDBusMessage& message);
     void onPortalGone();
     void onPortalBack();
@@ -62,6 +61,7 @@ private:
     };
 
     void probe();
+    void listenToShortcuts();
     void registerShortcuts();
     void closeSession();
     QVariant shortcutList() const;  // the portal's a(sa{sv}) of shortcuts_
@@ -75,7 +75,7 @@ private:
     void takeAnswers(const QDBusArgument& shortcuts);
     void refuseAll();
     void countRelease(Shortcut& shortcut);
-    Shortcut* ourShortcut(const QDBusObjectPath& session, const QString& id);
+    Shortcut* ourShortcut(const QDBusMessage& signal);
 
     QDBusConnection bus_;
     std::chrono::milliseconds releaseBound_;

@@ -1,0 +1,323 @@
+// The program on KDE Plasma's compositor under Wayland, headless: KWin with XWayland on a private
+// session bus, with the desktop portal and KDE's portal back end started on demand. Keys are typed
+// through KWin's fake-input protocol, as a keyboard would type them, so the compositor decides
+// which window and which global shortcut gets them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "adjustable_parameters.h"
+#include "preferences.h"
+#include "reg_file_store.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Linux key codes.
+constexpr int kLeftCtrl = 29, kLeftShift = 42, kF7 = 65;
+// A step of 1 (the default) down from 100 % of "Maximum Brake force", as the settings file stores it.
+constexpr int kOneStep = 100;
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return condition();
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+QString run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+            int* exitCode = nullptr) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    if (exitCode) {
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString executable(const char* name) {
+    return QStandardPaths::findExecutable(QString::fromLatin1(name));
+}
+
+void stop(QProcess& process) {
+    if (process.state() != QProcess::NotRunning) {
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+}
+
+// One headless Plasma session for every case: starting it is what takes the time.
+class KWinWayland : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        desktop_ = std::make_unique<Desktop>();
+        desktop_->start();
+    }
+    static void TearDownTestSuite() { desktop_.reset(); }
+
+    void SetUp() override {
+        if (!desktop_->problem.isEmpty()) {
+            GTEST_SKIP() << desktop_->problem.toStdString();
+        }
+    }
+
+    struct Desktop {
+        QTemporaryDir home;
+        QString runtime = home.filePath(QStringLiteral("runtime"));
+        QString socket = QStringLiteral("tunewell-test-%1").arg(::getpid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcess bus, kwin, program;
+        std::vector<std::unique_ptr<QProcess>> clients;
+        QString problem;  // why the session cannot run here
+
+        ~Desktop() {
+            for (auto& client : clients) {
+                stop(*client);
+            }
+            stop(program);
+            stop(kwin);
+            stop(bus);
+            // The document portal leaves with the bus and takes its mount under the runtime
+            // directory with it; the files go once it has.
+            eventually([this] { return !mounted(runtime + QStringLiteral("/doc")); }, 10s);
+        }
+
+        static bool mounted(const QString& path) {
+            struct stat inside {
+            }, above{};
+            return ::stat(path.toLocal8Bit().constData(), &inside) == 0 &&
+                   ::stat((path + QStringLiteral("/..")).toLocal8Bit().constData(), &above) == 0 &&
+                   inside.st_dev != above.st_dev;
+        }
+
+        void start();
+        bool startBus();
+        bool startKWin();
+        void writeBindings() const;
+    };
+    static inline std::unique_ptr<Desktop> desktop_;
+
+    static QProcessEnvironment& environment() { return desktop_->environment; }
+
+    // A client of the session, ended with it.
+    static QProcess& startClient(const QString& program, const QStringList& arguments,
+                                 const QProcessEnvironment& environment) {
+        auto& client = desktop_->clients.emplace_back(std::make_unique<QProcess>());
+        client->setProcessEnvironment(environment);
+        client->setProcessChannelMode(QProcess::ForwardedChannels);
+        client->start(program, arguments);
+        client->waitForStarted(10000);
+        return *client;
+    }
+
+    static QString xdotool(const QStringList& arguments) {
+        return run(QStringLiteral("xdotool"), arguments, environment());
+    }
+
+    static bool startProgram();
+    // The main window as an X11 window on XWayland; empty when there is none.
+    static QString mainWindow() {
+        return xdotool(
+            {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quorvane - Tunewell")});
+    }
+
+    // "Maximum Brake force" as the window holds it, asked over its socket as `tunewell get` asks.
+    static std::optional<int> maxBrakeForce() {
+        const QString settings =
+            run(QStringLiteral(TUNEWELL_CLI), {QStringLiteral("get"), QStringLiteral("-")}, environment());
+        const auto match =
+            QRegularExpression(QStringLiteral("<MaxBrakeForce>(-?\\d+)</MaxBrakeForce>")).match(settings);
+        return match.hasMatch() ? std::optional<int>(match.captured(1).toInt()) : std::nullopt;
+    }
+
+    static void typeCtrlShiftF7() {
+        run(QStringLiteral(TUNEWELL_WAYLAND_KEY),
+            {QString::number(kLeftCtrl), QString::number(kLeftShift), QString::number(kF7)}, environment());
+    }
+};
+
+void KWinWayland::Desktop::start() {
+    // TUNEWELL_KEEP_DESKTOP=1 keeps the session's files (KWin's log, the settings) for a look.
+    if (!qEnvironmentVariableIsEmpty("TUNEWELL_KEEP_DESKTOP")) {
+        home.setAutoRemove(false);
+        std::fprintf(stderr, "The session's files stay in %s\n", qPrintable(home.path()));
+    }
+    for (const char* tool : {"kwin_wayland", "Xwayland", "weston-terminal", "xdotool", "dbus-daemon"}) {
+        if (executable(tool).isEmpty()) {
+            problem = QStringLiteral("%1 is not installed (scripts/install-deps.sh installs it)").arg(tool);
+            return;
+        }
+    }
+    // KWin's file capability (cap_sys_resource) is outside this sandbox's bounding set, and the
+    // kernel refuses to run a program whose file capabilities it cannot grant. KWin runs without it.
+    const QString kwin = executable("kwin_wayland");
+    if (!run(QStringLiteral("getcap"), {kwin}, environment).isEmpty()) {
+        int exitCode = 0;
+        run(QStringLiteral("setcap"), {QStringLiteral("-r"), kwin}, environment, &exitCode);
+        if (exitCode != 0) {
+            problem =
+                QStringLiteral(
+                    "kwin_wayland carries a file capability that this sandbox cannot grant, and removing it "
+                    "(setcap -r %1) needs root")
+                    .arg(kwin);
+            return;
+        }
+    }
+    QDir().mkpath(runtime);
+    ::chmod(runtime.toLocal8Bit().constData(), 0700);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+    environment.insert(QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("TUNEWELL_SIMULATE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("TUNEWELL_DEBUG_OUTPUT"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!startBus() || !startKWin()) {
+        return;
+    }
+    writeBindings();
+}
+
+bool KWinWayland::Desktop::startBus() {
+    bus.setProcessEnvironment(environment);
+    // The standard session configuration, so that the portals start on demand as on a desktop.
+    bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!bus.waitForStarted(5000) || !bus.waitForReadyRead(5000)) {
+        problem = QStringLiteral("dbus-daemon did not start");
+        return false;
+    }
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QString::fromUtf8(bus.readLine()).trimmed());
+    return true;
+}
+
+bool KWinWayland::Desktop::startKWin() {
+    const QString displayFile = home.filePath(QStringLiteral("display"));
+    kwin.setProcessEnvironment(environment);
+    kwin.setStandardOutputFile(home.filePath(QStringLiteral("kwin.log")));
+    kwin.setStandardErrorFile(home.filePath(QStringLiteral("kwin.log")));
+    // KWin starts the application once XWayland is up and hands it the display's name.
+    kwin.start(QStringLiteral("kwin_wayland"),
+               {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--no-lockscreen"),
+                QStringLiteral("--socket"), socket, QStringLiteral("--width"), QStringLiteral("1024"),
+                QStringLiteral("--height"), QStringLiteral("768"),
+                QStringLiteral("sh -c 'echo \"$DISPLAY\" > %1.new && mv %1.new %1 && exec sleep 600'")
+                    .arg(displayFile)});
+    QString display;
+    eventually(
+        [&] {
+            QFile file(displayFile);
+            if (file.open(QIODevice::ReadOnly)) {
+                display = QString::fromUtf8(file.readAll()).trimmed();
+            }
+            return !display.isEmpty() || kwin.state() == QProcess::NotRunning;
+        },
+        60s);
+    if (display.isEmpty()) {
+        QFile log(home.filePath(QStringLiteral("kwin.log")));
+        log.open(QIODevice::ReadOnly);
+        problem = QStringLiteral("kwin_wayland with XWayland did not come up within 60 s:\n") +
+                  QString::fromUtf8(log.readAll().right(2000));
+        return false;
+    }
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    // The portals started from now on get the display too.
+    run(QStringLiteral("dbus-update-activation-environment"),
+        {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("XDG_CURRENT_DESKTOP"),
+         QStringLiteral("XDG_RUNTIME_DIR")},
+        environment);
+    return true;
+}
+
+void KWinWayland::Desktop::writeBindings() const {
+    qputenv("XDG_CONFIG_HOME", environment.value(QStringLiteral("XDG_CONFIG_HOME")).toLocal8Bit());
+    AdjustableParameters parameters;
+    // From 100 % down; the file stores 100 % as 0.
+    parameters.setDecreaseKey(MAXBRAKEFORCE, KeyType::key(false, true, true, 0x76));  // CTRL + SHIFT + F7
+    RegFileStore store(RegFileStore::defaultPath());
+    Preferences(parameters, store).save();
+}
+
+bool KWinWayland::startProgram() {
+    QProcess& program = desktop_->program;
+    if (program.state() != QProcess::NotRunning) {
+        return true;
+    }
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(TUNEWELL_PROGRAM), {});
+    program.waitForStarted(10000);
+    return eventually(
+               [] { return !mainWindow().isEmpty() || desktop_->program.state() == QProcess::NotRunning; },
+               30s) &&
+           !mainWindow().isEmpty();
+}
+
+TEST_F(KWinWayland, TheProgramComesUpOnXWaylandThoughQtCouldRunOnWayland) {
+    ASSERT_TRUE(QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                              QStringLiteral("/platforms/libqwayland-generic.so")))
+        << "qt6-wayland is installed, so Qt alone would pick Wayland";
+    EXPECT_TRUE(startProgram()) << "the main window is an X11 window on XWayland";
+}
+
+TEST_F(KWinWayland, AKeyBoundThroughThePortalStepsOnceWhileANativeWaylandWindowHasTheFocus) {
+    ASSERT_TRUE(startProgram());
+    QProcessEnvironment wayland = environment();
+    wayland.remove(QStringLiteral("DISPLAY"));
+    QProcess& terminal =
+        startClient(QStringLiteral("weston-terminal"), {QStringLiteral("--fullscreen")}, wayland);
+    ASSERT_NE(terminal.state(), QProcess::NotRunning);
+    const int before = maxBrakeForce().value_or(-1);
+    ASSERT_GE(before, 0);
+    // The program registers its keys with the desktop as it starts; a stroke typed before the
+    // desktop took them does nothing, so the first one that steps is the one measured.
+    std::optional<int> after;
+    ASSERT_TRUE(eventually(
+        [&] {
+            typeCtrlShiftF7();
+            const bool stepped = eventually([&] { return maxBrakeForce().value_or(before) != before; }, 3s);
+            if (stepped) {
+                after = maxBrakeForce();
+            }
+            return stepped;
+        },
+        40s))
+        << "CTRL + SHIFT + F7 never stepped \"Maximum Brake force\" with weston-terminal in front";
+    std::this_thread::sleep_for(1500ms);  // a second step would come from a second observer within this
+    EXPECT_EQ(maxBrakeForce(), after) << "one stroke, one step";
+    EXPECT_EQ(*after - before, kOneStep);
+}
+
+}  // namespace

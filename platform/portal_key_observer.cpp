@@ -229,7 +229,9 @@ void PortalKeyObserver::registerShortcuts() {
         QDBusMessage::createMethodCall(kService, kPath, kShortcuts, QStringLiteral("CreateSession"));
     // The shortcuts go here too: some desktops register only those given with the session.
     create << QVariantMap{{QStringLiteral("handle_token"), token},
-                          {QStringLiteral("session_handle_token"), token},
+                          // KDE names the shortcuts' group in its settings after the session, and
+                          // keeps what the user chose there for the next session of that name.
+                          {QStringLiteral("session_handle_token"), QStringLiteral("quorvane_tunewell")},
                           {QStringLiteral("shortcuts"), shortcutList()}};
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(create), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
@@ -422,7 +424,8 @@ std::string PortalKeyObserver::desktopNotice() const {
                 case Shortcut::Answer::OtherKey:
                     notice += "the desktop chose " + shortcut.assigned.toStdString() +
                               " instead; change it in the desktop's shortcut settings (KDE Plasma: System "
-                              "Settings, Shortcuts; GNOME: Settings, Keyboard, Keyboard Shortcuts).";
+                              "Settings, Shortcuts, \"quorvane_tunewell\"; GNOME: Settings, Keyboard, Keyboard "
+                              "Shortcuts).";
                     break;
                 case Shortcut::Answer::Refused:
                     notice += "refused by the desktop; it works only while an X11 window has the focus.";

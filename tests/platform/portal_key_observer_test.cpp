@@ -133,9 +133,8 @@ struct AnswerCase {
 
 TEST(PortalKeyObserver, TellsPerBindingWhatTheDesktopAnswered) {
     const std::string settings =
-        "change it in the desktop's shortcut settings (KDE Plasma: System Settings, Shortcuts; GNOME: "
-        "Settings, "
-        "Keyboard, Keyboard Shortcuts).";
+        "change it in the desktop's shortcut settings (KDE Plasma: System Settings, Shortcuts, "
+        "\"quorvane_tunewell\"; GNOME: Settings, Keyboard, Keyboard Shortcuts).";
     const std::string noPortal =
         "This desktop offers no global shortcuts (no GlobalShortcuts portal): hotkeys are seen only while an "
         "X11 "

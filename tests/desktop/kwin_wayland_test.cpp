@@ -2,13 +2,20 @@
 // session bus, with the desktop portal and KDE's portal back end started on demand. Keys are typed
 // through KWin's fake-input protocol, as a keyboard would type them, so the compositor decides
 // which window and which global shortcut gets them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -78,6 +85,9 @@ void stop(QProcess& process) {
 class KWinWayland : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        if (!QCoreApplication::instance()) {
+            app_ = std::make_unique<QCoreApplication>(argc_, argv_);
+        }
         desktop_ = std::make_unique<Desktop>();
         desktop_->start();
     }
@@ -124,15 +134,20 @@ protected:
         void writeBindings() const;
     };
     static inline std::unique_ptr<Desktop> desktop_;
+    static inline int argc_ = 1;
+    static inline char name_[] = "kwin_wayland_tests";
+    static inline char* argv_[] = {name_, nullptr};
+    static inline std::unique_ptr<QCoreApplication> app_;  // for the session bus
 
     static QProcessEnvironment& environment() { return desktop_->environment; }
 
     // A client of the session, ended with it.
     static QProcess& startClient(const QString& program, const QStringList& arguments,
-                                 const QProcessEnvironment& environment) {
+                                 const QProcessEnvironment& environment,
+                                 QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels) {
         auto& client = desktop_->clients.emplace_back(std::make_unique<QProcess>());
         client->setProcessEnvironment(environment);
-        client->setProcessChannelMode(QProcess::ForwardedChannels);
+        client->setProcessChannelMode(channels);
         client->start(program, arguments);
         client->waitForStarted(10000);
         return *client;
@@ -156,6 +171,72 @@ protected:
         const auto match =
             QRegularExpression(QStringLiteral("<MaxBrakeForce>(-?\\d+)</MaxBrakeForce>")).match(settings);
         return match.hasMatch() ? std::optional<int>(match.captured(1).toInt()) : std::nullopt;
+    }
+
+    // The screen as KWin composes it, through its screenshot service.
+    static QImage screenshot() {
+        QDBusConnection bus = QDBusConnection::connectToBus(
+            environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("kwin-test"));
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0) {
+            return {};
+        }
+        QDBusMessage capture = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+            QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureWorkspace"));
+        capture << QVariantMap{} << QVariant::fromValue(QDBusUnixFileDescriptor(pipe[1]));
+        const QDBusMessage reply = bus.call(capture, QDBus::Block, 10000);
+        ::close(pipe[1]);
+        QByteArray data;
+        pollfd readable{pipe[0], POLLIN, 0};
+        char buffer[65536];
+        while (::poll(&readable, 1, 10000) == 1) {
+            const ssize_t n = ::read(pipe[0], buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            data.append(buffer, n);
+        }
+        ::close(pipe[0]);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            ADD_FAILURE() << "no screenshot: " << reply.errorMessage().toStdString();
+            return {};
+        }
+        const QVariantMap results = qdbus_cast<QVariantMap>(reply.arguments().at(0));
+        const int width = results.value(QStringLiteral("width")).toInt();
+        const int height = results.value(QStringLiteral("height")).toInt();
+        const int stride = results.value(QStringLiteral("stride")).toInt();
+        const auto format = static_cast<QImage::Format>(results.value(QStringLiteral("format")).toUInt());
+        if (data.size() < qsizetype(stride) * height) {
+            ADD_FAILURE() << "a short screenshot: " << data.size() << " bytes";
+            return {};
+        }
+        return QImage(reinterpret_cast<const uchar*>(data.constData()), width, height, stride, format).copy();
+    }
+
+    // How much one stroke of Ctrl+Shift+F7 steps "Maximum Brake force"; nothing when none does.
+    // The program registers its keys with the desktop as it starts, so a stroke typed before the
+    // desktop took them does nothing: the first one that steps is the one measured.
+    static std::optional<int> stepOfOneStroke() {
+        const std::optional<int> before = maxBrakeForce();
+        std::optional<int> after;
+        const bool stepped = before && eventually(
+                                           [&] {
+                                               typeCtrlShiftF7();
+                                               return eventually(
+                                                   [&] {
+                                                       after = maxBrakeForce();
+                                                       return after != before;
+                                                   },
+                                                   3s);
+                                           },
+                                           40s);
+        if (!stepped) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(1500ms);  // a second step, from a second observer, comes within this
+        const std::optional<int> settled = maxBrakeForce();
+        return settled ? std::optional<int>(*settled - *before) : std::nullopt;
     }
 
     static void typeCtrlShiftF7() {
@@ -231,8 +312,8 @@ bool KWinWayland::Desktop::startKWin() {
     // KWin starts the application once XWayland is up and hands it the display's name.
     kwin.start(QStringLiteral("kwin_wayland"),
                {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--no-lockscreen"),
-                QStringLiteral("--socket"), socket, QStringLiteral("--width"), QStringLiteral("1024"),
-                QStringLiteral("--height"), QStringLiteral("768"),
+                QStringLiteral("--socket"), socket, QStringLiteral("--width"), QStringLiteral("1600"),
+                QStringLiteral("--height"), QStringLiteral("900"),
                 QStringLiteral("sh -c 'echo \"$DISPLAY\" > %1.new && mv %1.new %1 && exec sleep 600'")
                     .arg(displayFile)});
     QString display;
@@ -299,25 +380,78 @@ TEST_F(KWinWayland, AKeyBoundThroughThePortalStepsOnceWhileANativeWaylandWindowH
     QProcess& terminal =
         startClient(QStringLiteral("weston-terminal"), {QStringLiteral("--fullscreen")}, wayland);
     ASSERT_NE(terminal.state(), QProcess::NotRunning);
-    const int before = maxBrakeForce().value_or(-1);
-    ASSERT_GE(before, 0);
-    // The program registers its keys with the desktop as it starts; a stroke typed before the
-    // desktop took them does nothing, so the first one that steps is the one measured.
-    std::optional<int> after;
+    EXPECT_EQ(stepOfOneStroke(), kOneStep) << "with weston-terminal in front";
+}
+
+// The same game twice: on XWayland, as under Wine or Proton, and as a native Wayland window.
+struct GameCase {
+    const char* platform;
+};
+
+TEST_F(KWinWayland, TheOverlayIsSeenAboveAFullscreenGameThatKeepsTheFocusAndTheKeyStepsOnce) {
+    ASSERT_TRUE(startProgram());
+    const QString window = mainWindow().section(QLatin1Char('\n'), 0, 0);
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("896"),
+             QStringLiteral("29"), QStringLiteral("click"), QStringLiteral("1")});  // "Show Overlay"
+    QString overlay;
     ASSERT_TRUE(eventually(
         [&] {
-            typeCtrlShiftF7();
-            const bool stepped = eventually([&] { return maxBrakeForce().value_or(before) != before; }, 3s);
-            if (stepped) {
-                after = maxBrakeForce();
-            }
-            return stepped;
+            overlay = xdotool(
+                {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quorvane Overlay$")});
+            return !overlay.isEmpty();
         },
-        40s))
-        << "CTRL + SHIFT + F7 never stepped \"Maximum Brake force\" with weston-terminal in front";
-    std::this_thread::sleep_for(1500ms);  // a second step would come from a second observer within this
-    EXPECT_EQ(maxBrakeForce(), after) << "one stroke, one step";
-    EXPECT_EQ(*after - before, kOneStep);
+        10s))
+        << "\"Show Overlay\" opened no overlay";
+    // While active the overlay shows its picture at its top left; the picture stays there.
+    const QString geometry =
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), overlay});
+    const auto number = [&](const char* name) {
+        return QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(name)))
+            .match(geometry)
+            .captured(1)
+            .toInt();
+    };
+    const QRect picture(number("X"), number("Y"), std::min(number("WIDTH"), 120),
+                        std::min(number("HEIGHT"), 60));
+    ASSERT_FALSE(picture.isEmpty()) << geometry.toStdString();
+
+    const GameCase cases[] = {{"xcb"}, {"wayland"}};
+    for (const GameCase& c : cases) {
+        SCOPED_TRACE(c.platform);
+        QProcess& game = startClient(QStringLiteral(TUNEWELL_STAND_IN_GAME),
+                                     {QStringLiteral("-platform"), QString::fromLatin1(c.platform)},
+                                     environment(), QProcess::ForwardedErrorChannel);
+        QByteArray focus;
+        const auto readFocus = [&] {
+            QCoreApplication::processEvents();
+            game.waitForReadyRead(50);
+            focus += game.readAllStandardOutput();
+            return focus;
+        };
+        ASSERT_TRUE(eventually([&] { return readFocus().endsWith("active\n"); }, 20s))
+            << "the stand-in game never had the focus";
+        EXPECT_EQ(stepOfOneStroke(), kOneStep) << "a stroke with the game in front";
+
+        const QImage screen = screenshot();
+        ASSERT_FALSE(screen.isNull());
+        const QRect seen = picture.intersected(screen.rect());
+        int notGreen = 0;
+        for (int y = seen.top(); y <= seen.bottom(); ++y) {
+            for (int x = seen.left(); x <= seen.right(); ++x) {
+                notGreen += screen.pixelColor(x, y) != QColor(Qt::green);
+            }
+        }
+        const QString shot = QDir::temp().filePath(
+            QStringLiteral("tunewell-kwin-wayland-%1.png").arg(QLatin1String(c.platform)));
+        screen.save(shot);
+        EXPECT_GT(notGreen, seen.width() * seen.height() / 20)
+            << "the overlay's picture is not above the game; see " << shot.toStdString();
+        readFocus();
+        EXPECT_TRUE(focus.endsWith("active\n") && !focus.endsWith("inactive\n"))
+            << "the game lost the focus: " << focus.toStdString();
+        stop(game);
+    }
 }
 
 }  // namespace

@@ -14,11 +14,11 @@ packages=(
     bash-completion  # runs tunewell's completion in its test
     qemu-system-x86 busybox-static cpio python3  # the guest that runs the kernel tests
     dbus-daemon dbus-bin python3-dbus python3-gi  # the fake shortcut portal on a bus of its own
-    # KDE Plasma's compositor under Wayland, headless, with XWayland and the desktop portals; Qt's
+    # KDE Plasma's and GNOME's compositors under Wayland, headless, with XWayland and the desktop portals; Qt's
     # Wayland platform (so that the program must choose XWayland itself); a native Wayland window;
     # KWin's fake-input protocol for typing keys into it
-    kwin-wayland xwayland xdg-desktop-portal xdg-desktop-portal-kde qt6-wayland weston
-    libwayland-dev plasma-wayland-protocols libcap2-bin
+    kwin-wayland mutter xwayland xdg-desktop-portal xdg-desktop-portal-kde qt6-wayland weston
+    libwayland-dev plasma-wayland-protocols libcap2-bin fuse3
 )
 
 missing=()

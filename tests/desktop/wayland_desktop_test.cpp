@@ -1,7 +1,7 @@
-// The program on KDE Plasma's compositor under Wayland, headless: KWin with XWayland on a private
-// session bus, with the desktop portal and KDE's portal back end started on demand. Keys are typed
-// through KWin's fake-input protocol, as a keyboard would type them, so the compositor decides
-// which window and which global shortcut gets them.
+// The program on Wayland desktops, headless: KDE Plasma's KWin and GNOME's mutter with XWayland,
+// each on a private session bus where the desktop portal and its back end start on demand. On
+// KWin keys are typed through its fake-input protocol, as a keyboard would type them, so the
+// compositor decides which window and which global shortcut gets them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -82,16 +82,36 @@ void stop(QProcess& process) {
 }
 
 // One headless Plasma session for every case: starting it is what takes the time.
-class KWinWayland : public ::testing::Test {
+// A headless Wayland compositor with XWayland, as the tests start it.
+struct Compositor {
+    const char* program;
+    const char* desktop;       // XDG_CURRENT_DESKTOP, which picks the portal's back end
+    bool typesThroughWayland;  // KWin: fake input, and the application it starts learns the display
+};
+const Compositor kKWin{"kwin_wayland", "KDE", true};
+const Compositor kMutter{"mutter", "GNOME", false};
+
+class WaylandDesktop : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void startSession(const Compositor& compositor) {
         if (!QCoreApplication::instance()) {
             app_ = std::make_unique<QCoreApplication>(argc_, argv_);
         }
-        desktop_ = std::make_unique<Desktop>();
+        desktop_ = std::make_unique<Desktop>(compositor);
         desktop_->start();
     }
-    static void TearDownTestSuite() { desktop_.reset(); }
+    static void TearDownTestSuite() {
+        desktop_.reset();
+        app_.reset();
+    }
+
+    // With qt6-wayland installed Qt alone would pick Wayland.
+    static void expectTheProgramOnXWayland() {
+        ASSERT_TRUE(QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                                  QStringLiteral("/platforms/libqwayland-generic.so")))
+            << "qt6-wayland is installed";
+        EXPECT_TRUE(startProgram()) << "the main window is an X11 window on XWayland";
+    }
 
     void SetUp() override {
         if (!desktop_->problem.isEmpty()) {
@@ -100,11 +120,13 @@ protected:
     }
 
     struct Desktop {
+        explicit Desktop(const Compositor& c) : compositor(c) {}
+        const Compositor& compositor;
         QTemporaryDir home;
         QString runtime = home.filePath(QStringLiteral("runtime"));
         QString socket = QStringLiteral("tunewell-test-%1").arg(::getpid());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        QProcess bus, kwin, program;
+        QProcess bus, server, program;
         std::vector<std::unique_ptr<QProcess>> clients;
         QString problem;  // why the session cannot run here
 
@@ -113,29 +135,22 @@ protected:
                 stop(*client);
             }
             stop(program);
-            stop(kwin);
+            stop(server);
             stop(bus);
-            // The document portal leaves with the bus and takes its mount under the runtime
-            // directory with it; the files go once it has.
-            eventually([this] { return !mounted(runtime + QStringLiteral("/doc")); }, 10s);
-        }
-
-        static bool mounted(const QString& path) {
-            struct stat inside {
-            }, above{};
-            return ::stat(path.toLocal8Bit().constData(), &inside) == 0 &&
-                   ::stat((path + QStringLiteral("/..")).toLocal8Bit().constData(), &above) == 0 &&
-                   inside.st_dev != above.st_dev;
+            // The document portal, started on demand, mounts itself in the runtime directory and
+            // may outlive the bus by a moment; its mount goes first, so that the files can.
+            run(QStringLiteral("fusermount3"),
+                {QStringLiteral("-u"), QStringLiteral("-z"), runtime + QStringLiteral("/doc")}, environment);
         }
 
         void start();
         bool startBus();
-        bool startKWin();
+        bool startCompositor();
         void writeBindings() const;
     };
     static inline std::unique_ptr<Desktop> desktop_;
     static inline int argc_ = 1;
-    static inline char name_[] = "kwin_wayland_tests";
+    static inline char name_[] = "wayland_desktop_tests";
     static inline char* argv_[] = {name_, nullptr};
     static inline std::unique_ptr<QCoreApplication> app_;  // for the session bus
 
@@ -239,36 +254,56 @@ protected:
         return settled ? std::optional<int>(*settled - *before) : std::nullopt;
     }
 
+    // The stand-in game, fullscreen on `platform` ("xcb" or "wayland"), ended with the case.
+    struct Game {
+        explicit Game(const char* platform)
+            : process(startClient(QStringLiteral(TUNEWELL_STAND_IN_GAME),
+                                  {QStringLiteral("-platform"), QString::fromLatin1(platform)}, environment(),
+                                  QProcess::ForwardedErrorChannel)) {}
+        ~Game() { stop(process); }
+        const QByteArray& readFocus() {
+            process.waitForReadyRead(50);
+            focus += process.readAllStandardOutput();
+            return focus;
+        }
+        bool waitForFocus() {
+            return eventually([this] { return keptFocus(); }, 20s);
+        }
+        bool keptFocus() { return readFocus().endsWith("active\n") && !focus.endsWith("inactive\n"); }
+
+        QProcess& process;
+        QByteArray focus;  // what it said of its focus so far
+    };
+
     static void typeCtrlShiftF7() {
         run(QStringLiteral(TUNEWELL_WAYLAND_KEY),
             {QString::number(kLeftCtrl), QString::number(kLeftShift), QString::number(kF7)}, environment());
     }
 };
 
-void KWinWayland::Desktop::start() {
+void WaylandDesktop::Desktop::start() {
     // TUNEWELL_KEEP_DESKTOP=1 keeps the session's files (KWin's log, the settings) for a look.
     if (!qEnvironmentVariableIsEmpty("TUNEWELL_KEEP_DESKTOP")) {
         home.setAutoRemove(false);
         std::fprintf(stderr, "The session's files stay in %s\n", qPrintable(home.path()));
     }
-    for (const char* tool : {"kwin_wayland", "Xwayland", "weston-terminal", "xdotool", "dbus-daemon"}) {
+    for (const char* tool : {compositor.program, "Xwayland", "weston-terminal", "xdotool", "dbus-daemon"}) {
         if (executable(tool).isEmpty()) {
             problem = QStringLiteral("%1 is not installed (scripts/install-deps.sh installs it)").arg(tool);
             return;
         }
     }
-    // KWin's file capability (cap_sys_resource) is outside this sandbox's bounding set, and the
+    // KWin's file capability (cap_sys_resource) is outside a container's bounding set, and the
     // kernel refuses to run a program whose file capabilities it cannot grant. KWin runs without it.
-    const QString kwin = executable("kwin_wayland");
-    if (!run(QStringLiteral("getcap"), {kwin}, environment).isEmpty()) {
+    const QString path = executable(compositor.program);
+    if (!run(QStringLiteral("getcap"), {path}, environment).isEmpty()) {
         int exitCode = 0;
-        run(QStringLiteral("setcap"), {QStringLiteral("-r"), kwin}, environment, &exitCode);
+        run(QStringLiteral("setcap"), {QStringLiteral("-r"), path}, environment, &exitCode);
         if (exitCode != 0) {
-            problem =
-                QStringLiteral(
-                    "kwin_wayland carries a file capability that this sandbox cannot grant, and removing it "
-                    "(setcap -r %1) needs root")
-                    .arg(kwin);
+            problem = QStringLiteral(
+                          "%1 carries a file capability that this sandbox may not grant, and removing it "
+                          "(setcap -r %1) needs root")
+                          .arg(path);
             return;
         }
     }
@@ -276,7 +311,7 @@ void KWinWayland::Desktop::start() {
     ::chmod(runtime.toLocal8Bit().constData(), 0700);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromLatin1(compositor.desktop));
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
     environment.insert(QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
     environment.insert(QStringLiteral("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
@@ -284,13 +319,13 @@ void KWinWayland::Desktop::start() {
     environment.insert(QStringLiteral("TUNEWELL_DEBUG_OUTPUT"), QStringLiteral("1"));
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    if (!startBus() || !startKWin()) {
+    if (!startBus() || !startCompositor()) {
         return;
     }
     writeBindings();
 }
 
-bool KWinWayland::Desktop::startBus() {
+bool WaylandDesktop::Desktop::startBus() {
     bus.setProcessEnvironment(environment);
     // The standard session configuration, so that the portals start on demand as on a desktop.
     bus.start(QStringLiteral("dbus-daemon"),
@@ -304,36 +339,55 @@ bool KWinWayland::Desktop::startBus() {
     return true;
 }
 
-bool KWinWayland::Desktop::startKWin() {
+bool WaylandDesktop::Desktop::startCompositor() {
     const QString displayFile = home.filePath(QStringLiteral("display"));
-    kwin.setProcessEnvironment(environment);
-    kwin.setStandardOutputFile(home.filePath(QStringLiteral("kwin.log")));
-    kwin.setStandardErrorFile(home.filePath(QStringLiteral("kwin.log")));
-    // KWin starts the application once XWayland is up and hands it the display's name.
-    kwin.start(QStringLiteral("kwin_wayland"),
-               {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--no-lockscreen"),
-                QStringLiteral("--socket"), socket, QStringLiteral("--width"), QStringLiteral("1600"),
-                QStringLiteral("--height"), QStringLiteral("900"),
-                QStringLiteral("sh -c 'echo \"$DISPLAY\" > %1.new && mv %1.new %1 && exec sleep 600'")
-                    .arg(displayFile)});
+    const QString logFile = home.filePath(QStringLiteral("compositor.log"));
+    server.setProcessEnvironment(environment);
+    server.setStandardOutputFile(logFile);
+    server.setStandardErrorFile(logFile);
+    if (compositor.typesThroughWayland) {
+        // KWin starts the application once XWayland is up and hands it the display's name.
+        server.start(
+            QString::fromLatin1(compositor.program),
+            {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--no-lockscreen"),
+             QStringLiteral("--socket"), socket, QStringLiteral("--width"), QStringLiteral("1600"),
+             QStringLiteral("--height"), QStringLiteral("900"),
+             QStringLiteral("sh -c 'echo \"$DISPLAY\" > %1.new && mv %1.new %1 && exec sleep 600'")
+                 .arg(displayFile)});
+    } else {
+        // Mutter names its XWayland display in its log.
+        server.start(
+            QString::fromLatin1(compositor.program),
+            {QStringLiteral("--wayland"), QStringLiteral("--headless"), QStringLiteral("--virtual-monitor"),
+             QStringLiteral("1600x900"), QStringLiteral("--wayland-display"), socket});
+    }
+    const QRegularExpression displayLine(QStringLiteral("Using public X11 display (:\\d+)"));
     QString display;
     eventually(
         [&] {
-            QFile file(displayFile);
+            QFile file(compositor.typesThroughWayland ? displayFile : logFile);
             if (file.open(QIODevice::ReadOnly)) {
-                display = QString::fromUtf8(file.readAll()).trimmed();
+                const QString text = QString::fromUtf8(file.readAll());
+                display =
+                    compositor.typesThroughWayland ? text.trimmed() : displayLine.match(text).captured(1);
             }
-            return !display.isEmpty() || kwin.state() == QProcess::NotRunning;
+            return !display.isEmpty() || server.state() == QProcess::NotRunning;
         },
         60s);
     if (display.isEmpty()) {
-        QFile log(home.filePath(QStringLiteral("kwin.log")));
+        QFile log(logFile);
         log.open(QIODevice::ReadOnly);
-        problem = QStringLiteral("kwin_wayland with XWayland did not come up within 60 s:\n") +
+        problem = QStringLiteral("%1 with XWayland did not come up within 60 s:\n").arg(compositor.program) +
                   QString::fromUtf8(log.readAll().right(2000));
         return false;
     }
     environment.insert(QStringLiteral("DISPLAY"), display);
+    // Mutter guards its XWayland with a cookie in the runtime directory.
+    const QStringList cookies =
+        QDir(runtime).entryList({QStringLiteral(".mutter-Xwaylandauth.*")}, QDir::Files | QDir::Hidden);
+    if (!cookies.isEmpty()) {
+        environment.insert(QStringLiteral("XAUTHORITY"), QDir(runtime).filePath(cookies.front()));
+    }
     // The portals started from now on get the display too.
     run(QStringLiteral("dbus-update-activation-environment"),
         {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("XDG_CURRENT_DESKTOP"),
@@ -342,7 +396,7 @@ bool KWinWayland::Desktop::startKWin() {
     return true;
 }
 
-void KWinWayland::Desktop::writeBindings() const {
+void WaylandDesktop::Desktop::writeBindings() const {
     qputenv("XDG_CONFIG_HOME", environment.value(QStringLiteral("XDG_CONFIG_HOME")).toLocal8Bit());
     AdjustableParameters parameters;
     // From 100 % down; the file stores 100 % as 0.
@@ -351,7 +405,7 @@ void KWinWayland::Desktop::writeBindings() const {
     Preferences(parameters, store).save();
 }
 
-bool KWinWayland::startProgram() {
+bool WaylandDesktop::startProgram() {
     QProcess& program = desktop_->program;
     if (program.state() != QProcess::NotRunning) {
         return true;
@@ -366,11 +420,22 @@ bool KWinWayland::startProgram() {
            !mainWindow().isEmpty();
 }
 
+class KWinWayland : public WaylandDesktop {
+protected:
+    static void SetUpTestSuite() { startSession(kKWin); }
+};
+
+class MutterWayland : public WaylandDesktop {
+protected:
+    static void SetUpTestSuite() { startSession(kMutter); }
+};
+
 TEST_F(KWinWayland, TheProgramComesUpOnXWaylandThoughQtCouldRunOnWayland) {
-    ASSERT_TRUE(QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                              QStringLiteral("/platforms/libqwayland-generic.so")))
-        << "qt6-wayland is installed, so Qt alone would pick Wayland";
-    EXPECT_TRUE(startProgram()) << "the main window is an X11 window on XWayland";
+    expectTheProgramOnXWayland();
+}
+
+TEST_F(MutterWayland, TheProgramComesUpOnXWaylandThoughQtCouldRunOnWayland) {
+    expectTheProgramOnXWayland();
 }
 
 TEST_F(KWinWayland, AKeyBoundThroughThePortalStepsOnceWhileANativeWaylandWindowHasTheFocus) {
@@ -419,18 +484,8 @@ TEST_F(KWinWayland, TheOverlayIsSeenAboveAFullscreenGameThatKeepsTheFocusAndTheK
     const GameCase cases[] = {{"xcb"}, {"wayland"}};
     for (const GameCase& c : cases) {
         SCOPED_TRACE(c.platform);
-        QProcess& game = startClient(QStringLiteral(TUNEWELL_STAND_IN_GAME),
-                                     {QStringLiteral("-platform"), QString::fromLatin1(c.platform)},
-                                     environment(), QProcess::ForwardedErrorChannel);
-        QByteArray focus;
-        const auto readFocus = [&] {
-            QCoreApplication::processEvents();
-            game.waitForReadyRead(50);
-            focus += game.readAllStandardOutput();
-            return focus;
-        };
-        ASSERT_TRUE(eventually([&] { return readFocus().endsWith("active\n"); }, 20s))
-            << "the stand-in game never had the focus";
+        Game game(c.platform);
+        ASSERT_TRUE(game.waitForFocus()) << "the stand-in game never had the focus";
         EXPECT_EQ(stepOfOneStroke(), kOneStep) << "a stroke with the game in front";
 
         const QImage screen = screenshot();
@@ -447,10 +502,7 @@ TEST_F(KWinWayland, TheOverlayIsSeenAboveAFullscreenGameThatKeepsTheFocusAndTheK
         screen.save(shot);
         EXPECT_GT(notGreen, seen.width() * seen.height() / 20)
             << "the overlay's picture is not above the game; see " << shot.toStdString();
-        readFocus();
-        EXPECT_TRUE(focus.endsWith("active\n") && !focus.endsWith("inactive\n"))
-            << "the game lost the focus: " << focus.toStdString();
-        stop(game);
+        EXPECT_TRUE(game.keptFocus()) << "the game lost the focus: " << game.focus.toStdString();
     }
 }
 

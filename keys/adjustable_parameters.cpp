@@ -39,6 +39,23 @@ void AdjustableParameters::handleControllerButton(uint32_t devPvid, uint32_t but
     fireMatching([&](const KeyType& k) { return k.matchesButton(devPvid, button); });
 }
 
+std::vector<WantedKey> AdjustableParameters::wantedKeys() const {
+    std::vector<WantedKey> keys;
+    for (const AdjustableParameter& p : table_) {
+        std::string name = parameterName(p.type);
+        std::replace(name.begin(), name.end(), '\n', ' ');
+        for (const auto& [binding, direction] :
+             {std::pair{p.decrease, ", reduce"}, std::pair{p.increase, ", increase"}}) {
+            if (!binding.controller && !binding.isEmpty()) {
+                keys.push_back({{binding.keycode, binding.alt, binding.ctrl, binding.shift},
+                                binding.toString(),
+                                name + direction});
+            }
+        }
+    }
+    return keys;
+}
+
 void AdjustableParameters::fireMatching(const std::function<bool(const KeyType&)>& matches) {
     if (!active_) {
         return;

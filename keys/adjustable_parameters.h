@@ -54,6 +54,9 @@ public:
     // Any controller of the same model as the one a binding was made with fires it.
     void handleControllerButton(uint32_t devPvid, uint32_t button);
 
+    // Every keyboard binding, in table order, for observers that register keys with the desktop.
+    std::vector<WantedKey> wantedKeys() const;
+
 private:
     void notify(const AdjustableParameter& parameter, AdjustmentReason reason);
     void fireMatching(const std::function<bool(const KeyType&)>& matches);

@@ -48,9 +48,13 @@ void KeyObserver::processReleases() {
     uint64_t count = 0;
     [[maybe_unused]] const auto taken = ::read(ready_.get(), &count, sizeof count);
     while (auto release = releases_.tryDequeue()) {
-        if (callback_) {
-            callback_(*release);
-        }
+        deliver(*release);
+    }
+}
+
+void KeyObserver::deliver(const KeyRelease& release) {
+    if (callback_) {
+        callback_(release);
     }
 }
 

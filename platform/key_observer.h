@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "concurrent_queue.h"
 #include "unique_fd.h"
@@ -19,6 +20,14 @@ struct KeyRelease {
     bool operator==(const KeyRelease&) const = default;
 };
 
+// A binding the user made, for observers that must ask the desktop for each key they are to see.
+struct WantedKey {
+    KeyRelease key;
+    std::string name;     // as the hotkey dialog shows it: "CTRL + SHIFT + F7"
+    std::string purpose;  // what it does: "Maximum Brake force, reduce"
+    bool operator==(const WantedKey&) const = default;
+};
+
 // Watches the keyboard of the whole desktop without taking any key from the focused application.
 // Releases are seen on the observer's own thread and wait in a queue; its descriptor becomes
 // readable then, and the window thread calls processReleases(), which hands each to the callback.
@@ -31,8 +40,14 @@ public:
     KeyObserver& operator=(const KeyObserver&) = delete;
 
     void setCallback(Callback callback) { callback_ = std::move(callback); }
-    int readyDescriptor() const { return ready_.get(); }
-    void processReleases();
+    virtual int readyDescriptor() const { return ready_.get(); }
+    virtual void processReleases();
+
+    // The bindings of the moment; an observer that sees every key needs none of them.
+    virtual void setWantedKeys(const std::vector<WantedKey>& /*keys*/) {}
+    // What the desktop made of the wanted keys, for the hotkey dialog; empty when there is nothing
+    // to tell.
+    virtual std::string desktopNotice() const { return {}; }
 
     bool available() const { return unavailableReason_.empty(); }
     // Why no key is seen and what the user can do about it; empty while keys are seen.
@@ -43,6 +58,8 @@ protected:
     explicit KeyObserver(std::string unavailableReason);
     // From any thread.
     void post(const KeyRelease& release);
+    // On the window thread: hands a release to the callback at once.
+    void deliver(const KeyRelease& release);
 
     // Runs `body` on the observer's own thread; it returns once stopDescriptor() is readable.
     void startThread(std::function<void()> body);
@@ -70,6 +87,11 @@ public:
 class FakeKeyObserver : public KeyObserver {
 public:
     void release(const KeyRelease& release) { post(release); }
+    void setWantedKeys(const std::vector<WantedKey>& keys) override { wantedKeys = keys; }
+    std::string desktopNotice() const override { return notice; }
+
+    std::vector<WantedKey> wantedKeys;
+    std::string notice;
 };
 
 // The best observer this session allows: X11 when there is a display, the keyboards under

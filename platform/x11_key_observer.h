@@ -30,3 +30,6 @@ private:
 
 // The Windows virtual-key code of an X keysym; 0 for keys that have none.
 uint32_t virtualKeyFromKeysym(unsigned long keysym);
+// The X keysym name of a virtual-key code ("a", "F7", "Prior"), as desktops name keys in their
+// shortcuts; empty for codes without one.
+std::string keysymName(uint32_t virtualKey);

@@ -17,6 +17,12 @@ packages=(
     # through Qt Multimedia's PulseAudio client (libpulse0), which a PulseAudio or PipeWire desktop serves.
     pulseaudio pulseaudio-utils
     qemu-system-x86 busybox-static cpio python3  # the guest that runs the kernel tests
+    dbus-daemon dbus-bin python3-dbus python3-gi  # the fake shortcut portal on a bus of its own
+    # KDE Plasma's and GNOME's compositors under Wayland, headless, with XWayland and the desktop portals; Qt's
+    # Wayland platform (so that the program must choose XWayland itself); a native Wayland window;
+    # KWin's fake-input protocol for typing keys into it
+    kwin-wayland mutter xwayland xdg-desktop-portal xdg-desktop-portal-kde qt6-wayland weston
+    libwayland-dev plasma-wayland-protocols libcap2-bin fuse3
 )
 
 missing=()

@@ -125,7 +125,7 @@ HotkeyDialog::HotkeyDialog(AdjustableParameters& parameters, Preferences& prefer
         auto* notice = new QLabel(keyboardProblem, this);
         notice->setObjectName(QStringLiteral("keyboardNotice"));
         notice->setWordWrap(true);
-        notice->setGeometry(kCaptionX, 350, width() - 2 * kCaptionX, 90);
+        notice->setGeometry(kCaptionX, 345, width() - 2 * kCaptionX, 185);
         notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     buildRows();

@@ -35,10 +35,20 @@ int handOverToRunningWindow(const PrivateFolder& runtime, const LaunchActivation
     return 0;
 }
 
+// On a Wayland desktop with XWayland the window and the overlay run on X11: only there do "stays
+// on top", the overlay's place on screen and the X RECORD keys work. A platform the user chose
+// still wins.
+void preferX11WhereThereIsADisplay() {
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     const LaunchActivation launch = LaunchActivation::fromEnvironment();
+    preferX11WhereThereIsADisplay();
     QApplication app(argc, argv);  // the arguments themselves change nothing
     // Before anything else, so that a signal from now on ends the program in order.
     TerminationSignals terminationSignals;

@@ -145,6 +145,7 @@ void MainForm::startHotkeys() {
         [this](const AdjustableParameter& p, AdjustmentReason reason) { onParameterAdjusted(p, reason); });
     KeyObserver& keys = *hotkeys_.keys;
     keys.setCallback([this](const KeyRelease& release) { parameters_.handleKeyRelease(release); });
+    keys.setWantedKeys(parameters_.wantedKeys());
     if (keys.readyDescriptor() >= 0) {
         keyNotifier_ = new QSocketNotifier(keys.readyDescriptor(), QSocketNotifier::Read, this);
         connect(keyNotifier_, &QSocketNotifier::activated, this, [&keys] { keys.processReleases(); });
@@ -326,6 +327,9 @@ void MainForm::openHotkeyDialog() {
     if (const std::string keyboard = hotkeys_.keys->unavailableReason(); !keyboard.empty()) {
         problems << QString::fromStdString(keyboard);
     }
+    if (const std::string desktop = hotkeys_.keys->desktopNotice(); !desktop.empty()) {
+        problems << QString::fromStdString(desktop);
+    }
     for (const InputDeviceInfo& controller : controllerInput_.backend().unreadableControllers()) {
         problems << QStringLiteral(
                         "The game controller \"%1\" (%2) cannot be read: permission denied. "
@@ -337,6 +341,9 @@ void MainForm::openHotkeyDialog() {
         new HotkeyDialog(parameters_, preferences_, messages_, problems.join(QLatin1Char('\n')), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     hotkeyDialog_ = dialog;
+    // The desktop is asked again for the keys bound now.
+    connect(dialog, &QDialog::finished, this,
+            [this] { hotkeys_.keys->setWantedKeys(parameters_.wantedKeys()); });
     dialog->open();
 }
 

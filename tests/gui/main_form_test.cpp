@@ -20,6 +20,7 @@
 #include "image_difference.h"
 #include "main_form_rig.h"
 #include "parameter_fields.h"
+#include "preferences.h"
 #include "recording_message_sink.h"
 #include "simulated_rig.h"
 
@@ -933,6 +934,35 @@ TEST_F(OverlayAndDialogTest, TheDialogSaysWhyNoKeyIsSeenOnlyWhenNoneIs) {
     MainForm& seeing = startWithKeys(0);
     seeing.ui.hotkeysButton->click();
     EXPECT_TRUE(seeing.hotkeyDialog()->findChildren<QLabel*>("keyboardNotice").isEmpty());
+}
+
+TEST_F(HotkeyTest, TheDesktopIsToldTheBoundKeysAtStartAndAgainWhenTheDialogCloses) {
+    AdjustableParameters bound;
+    bound.setDecreaseKey(MAXBRAKEFORCE, kCtrlF5);
+    bound.setIncreaseKey(EXP_THRL, KeyType::button(0x0abc0002, 3));  // a button is no desktop's key
+    MemoryPreferencesStore seed;
+    Preferences(bound, seed).save();
+    MainForm& f = startWithKeys(0, seed.values);
+    const std::vector<WantedKey> atStart = {
+        {{0x74, false, true, false}, "CTRL + F5", "Maximum Brake force, reduce"}};
+    EXPECT_EQ(keys_->wantedKeys, atStart);
+
+    keys_->notice =
+        "While a Wayland window has the focus:\nCTRL + F5 (Maximum Brake force, reduce): accepted by "
+        "the desktop.";
+    f.ui.hotkeysButton->click();
+    HotkeyDialog* dialog = f.hotkeyDialog();
+    ASSERT_NE(dialog, nullptr);
+    const QList<QLabel*> notices = dialog->findChildren<QLabel*>("keyboardNotice");
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.front()->text().toStdString(), keys_->notice);
+    f.adjustableParameters().setIncreaseKey(BRAKEOUTLIMIT, KeyType::key(true, false, false, 'A'));
+    dialog->saveButton()->click();
+    QApplication::processEvents();
+    const std::vector<WantedKey> afterDialog = {
+        {{0x74, false, true, false}, "CTRL + F5", "Maximum Brake force, reduce"},
+        {{'A', true, false, false}, "ALT + A", "Brake Output Limit, increase"}};
+    EXPECT_EQ(keys_->wantedKeys, afterDialog);
 }
 
 TEST_F(MainFormTest, TheWindowServesArrivingAndLeavingUnitsByItself) {

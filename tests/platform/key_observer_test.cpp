@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <linux/input.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "evdev_key_observer.h"
 #include "key_observer.h"
 #include "key_release_filter.h"
+#include "merged_key_observer.h"
 #include "wait_until.h"
 
 void PrintTo(const KeyRelease& r, std::ostream* os) {
@@ -79,6 +81,73 @@ TEST(FakeKeyObserver, HandsReleasesToTheCallbackWhenTheWindowThreadAsks) {
     EXPECT_TRUE(seen.empty()) << "nothing is handed on before the window thread asks";
     observer.processReleases();
     EXPECT_EQ(seen, (std::vector<KeyRelease>{{kF5, false, true, false}, {'A', true, false, true}}));
+}
+
+struct StrokeCase {
+    const char* name;
+    std::vector<std::pair<size_t, int>> releases;  // (source, milliseconds) of F5 releases
+    std::vector<bool> delivered;
+};
+
+TEST(ReleaseDeduplicator, OneKeyStrokeIsOneReleaseHoweverManySourcesSawIt) {
+    const StrokeCase cases[] = {
+        {"one source", {{0, 0}}, {true}},
+        {"both sources, X RECORD first", {{0, 0}, {1, 40}}, {true, false}},
+        {"both sources, the portal first", {{1, 0}, {0, 300}}, {true, false}},
+        {"two quick strokes from one source", {{0, 0}, {0, 80}}, {true, true}},
+        {"two quick strokes seen by both", {{0, 0}, {1, 20}, {0, 90}, {1, 110}}, {true, false, true, false}},
+        {"the other source long after", {{0, 0}, {1, 1500}}, {true, true}},
+    };
+    for (const StrokeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReleaseDeduplicator strokes;
+        const auto start = ReleaseDeduplicator::Clock::now();
+        std::vector<bool> delivered;
+        for (const auto& [source, ms] : c.releases) {
+            delivered.push_back(
+                strokes.isNew(source, {kF5, false, false, false}, start + std::chrono::milliseconds(ms)));
+        }
+        EXPECT_EQ(delivered, c.delivered);
+    }
+}
+
+TEST(ReleaseDeduplicator, KeepsDifferentKeysApart) {
+    ReleaseDeduplicator strokes;
+    const auto now = ReleaseDeduplicator::Clock::now();
+    EXPECT_TRUE(strokes.isNew(0, {kF5, false, false, false}, now));
+    EXPECT_TRUE(strokes.isNew(1, {kF5, false, true, false}, now));
+}
+
+TEST(MergedKeyObserver, DeliversWhatEitherSourceSawOnceAndJoinsTheirNotices) {
+    auto first = std::make_unique<FakeKeyObserver>();
+    auto second = std::make_unique<FakeKeyObserver>();
+    FakeKeyObserver& x11 = *first;
+    FakeKeyObserver& portal = *second;
+    portal.notice = "accepted by the desktop";
+    std::vector<std::unique_ptr<KeyObserver>> sources;
+    sources.push_back(std::move(first));
+    sources.push_back(std::move(second));
+    MergedKeyObserver merged(std::move(sources));
+    std::vector<KeyRelease> seen;
+    merged.setCallback([&](const KeyRelease& r) { seen.push_back(r); });
+    const KeyRelease f5{kF5, false, false, false};
+    const KeyRelease ctrlF5{kF5, false, true, false};
+
+    x11.release(f5);
+    portal.release(f5);
+    portal.release(ctrlF5);
+    pollfd ready{merged.readyDescriptor(), POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 5000), 1) << "the merged descriptor shows the sources' releases";
+    merged.processReleases();
+    EXPECT_EQ(seen, (std::vector<KeyRelease>{f5, ctrlF5}));
+    EXPECT_EQ(::poll(&ready, 1, 0), 0) << "nothing left once taken";
+
+    const std::vector<WantedKey> wanted = {{ctrlF5, "CTRL + F5", "Brake Output Limit, reduce"}};
+    merged.setWantedKeys(wanted);
+    EXPECT_EQ(portal.wantedKeys, wanted);
+    EXPECT_EQ(x11.wantedKeys, wanted);
+    EXPECT_EQ(merged.desktopNotice(), "accepted by the desktop");
+    EXPECT_TRUE(merged.available());
 }
 
 TEST(UnavailableKeyObserver, SaysWhy) {

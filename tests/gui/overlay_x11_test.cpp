@@ -17,10 +17,8 @@
 #include "x_desktop.h"
 
 // Last: Xlib's macros would rename Qt's identifiers.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "x_screen.h"
 
 void PrintTo(const QPoint& p, std::ostream* os) {
     *os << "(" << p.x() << ", " << p.y() << ")";
@@ -158,18 +156,7 @@ QPoint onScreen(const QWidget* window, QPoint inside) {
 
 // What the screen shows, as composited.
 QImage screenArea(QRect area) {
-    Display* x = X11Desktop::x;
-    XImage* image =
-        XGetImage(x, DefaultRootWindow(x), area.x(), area.y(), static_cast<unsigned>(area.width()),
-                  static_cast<unsigned>(area.height()), AllPlanes, ZPixmap);
-    QImage copy(area.size(), QImage::Format_RGB32);
-    for (int py = 0; py < area.height(); ++py) {
-        for (int px = 0; px < area.width(); ++px) {
-            copy.setPixel(px, py, static_cast<QRgb>(XGetPixel(image, px, py)) | 0xFF000000u);
-        }
-    }
-    XDestroyImage(image);
-    return copy;
+    return screenArea(X11Desktop::x, area);
 }
 
 QRgb screenPixel(QPoint at) {
@@ -190,6 +177,11 @@ std::unique_ptr<QWidget> showGame() {
     game->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(game.get(), kWindowBound));
     return game;
+}
+
+// The user clicks the picture floating above the game, in its banner.
+void clickThePicture(const OverlayWindow& overlay) {
+    clickAt(X11Desktop::x, overlay.floatingPicture()->geometry().topLeft() + QPoint(300, 50));
 }
 
 // An overlay showing 12.5 in its rows, placed over the game as the window manager places it (by
@@ -218,6 +210,26 @@ protected:
     void TearDown() override { X11Desktop::setCompositor(false); }
 };
 
+// Points of the screen that show the overlay's plain background while it is active and the game
+// while it is not: beside the picture, and within the picture's box below its rows.
+struct SeeThroughPoints {
+    explicit SeeThroughPoints(const OverlayWindow& overlay)
+        : beside(onScreen(&overlay, QPoint(5, 5))),
+          belowTheRows(onScreen(&overlay, overlay.picture()->pos() + QPoint(300, 700))) {}
+    bool showTheGame() const {
+        return screenPixel(beside) == kGameColour.rgb() && screenPixel(belowTheRows) == kGameColour.rgb();
+    }
+    bool showTheOverlay() const {
+        return screenPixel(beside) != kGameColour.rgb() && screenPixel(belowTheRows) != kGameColour.rgb();
+    }
+    QPoint beside, belowTheRows;
+};
+
+// Where the floating picture's top-left corner is on the screen, as the X server has it.
+QPoint floatingAt(const OverlayWindow& overlay) {
+    return onScreen(overlay.floatingPicture(), QPoint());
+}
+
 TEST_P(OverlayLooksTest, AnotherActiveWindowMakesItBorderlessAndSeeThroughWithoutMovingThePicture) {
     const auto game = showGame();
     ShownOverlay shown;
@@ -226,19 +238,17 @@ TEST_P(OverlayLooksTest, AnotherActiveWindowMakesItBorderlessAndSeeThroughWithou
     EXPECT_EQ(overlay.isTranslucent(), GetParam());
 
     const QPoint pictureCorner = overlay.picture()->pos();
-    const QPoint margin(5, 5);  // the window's plain background, left of the picture
+    const SeeThroughPoints seeThrough(overlay);
     const QPoint picture = onScreen(&overlay, pictureCorner);
     const QRect banner(picture + QPoint(100, 20), QSize(400, 60));
-    ASSERT_TRUE(settleUntil([&] { return screenPixel(onScreen(&overlay, margin)) != kGameColour.rgb(); }));
+    ASSERT_TRUE(settleUntil([&] { return seeThrough.showTheOverlay(); }));
     const QImage bannerActive = screenArea(banner);
 
     game->activateWindow();
-    ASSERT_TRUE(settleUntil([&] {
-        return !overlay.hasActiveLook() && screenPixel(onScreen(&overlay, margin)) == kGameColour.rgb();
-    })) << "the background did not become see-through";
+    ASSERT_TRUE(settleUntil([&] { return !overlay.hasActiveLook() && seeThrough.showTheGame(); }))
+        << "the background did not become see-through";
     EXPECT_FALSE(overlay.scalePanel()->isVisible());
-    EXPECT_TRUE(settleUntil([&] { return onScreen(&overlay, pictureCorner) == picture; }))
-        << "the picture moved";
+    EXPECT_TRUE(settleUntil([&] { return floatingAt(overlay) == picture; })) << "the picture moved";
     EXPECT_EQ(visiblyDifferentPixels(screenArea(banner), bannerActive), 0);
 
     // Repaints leave the game active.
@@ -249,10 +259,9 @@ TEST_P(OverlayLooksTest, AnotherActiveWindowMakesItBorderlessAndSeeThroughWithou
     EXPECT_TRUE(settleUntil([&] { return QApplication::activeWindow() == game.get(); }));
     EXPECT_FALSE(overlay.hasActiveLook());
 
-    overlay.activateWindow();
-    ASSERT_TRUE(settleUntil([&] {
-        return overlay.hasActiveLook() && screenPixel(onScreen(&overlay, margin)) != kGameColour.rgb();
-    })) << "the background stayed see-through";
+    clickThePicture(overlay);
+    ASSERT_TRUE(settleUntil([&] { return overlay.hasActiveLook() && seeThrough.showTheOverlay(); }))
+        << "the background stayed see-through";
     EXPECT_TRUE(overlay.scalePanel()->isVisible());
     EXPECT_TRUE(settleUntil([&] { return onScreen(&overlay, pictureCorner) == picture; }))
         << "the picture moved";
@@ -267,34 +276,31 @@ TEST_P(OverlayLooksTest, FollowsACompositorThatStartsOrStopsWhileItIsOpen) {
     ShownOverlay shown;
     OverlayWindow& overlay = shown.overlay;
     ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay, kWindowBound));
-    const QPoint margin(5, 5);
+    const SeeThroughPoints seeThrough(overlay);
     const QRect banner(onScreen(&overlay, overlay.picture()->pos()) + QPoint(100, 20), QSize(400, 60));
-    ASSERT_TRUE(settleUntil([&] { return screenPixel(onScreen(&overlay, margin)) != kGameColour.rgb(); }));
+    ASSERT_TRUE(settleUntil([&] { return seeThrough.showTheOverlay(); }));
     const QImage bannerShown = screenArea(banner);
     game->activateWindow();
-    ASSERT_TRUE(settleUntil([&] {
-        return !overlay.hasActiveLook() && screenPixel(onScreen(&overlay, margin)) == kGameColour.rgb();
-    }));
+    ASSERT_TRUE(settleUntil([&] { return !overlay.hasActiveLook() && seeThrough.showTheGame(); }));
 
     for (const bool running : {!composited, composited}) {
         SCOPED_TRACE(running ? "the compositor started" : "the compositor stopped");
         ASSERT_TRUE(X11Desktop::setCompositor(running));
         EXPECT_TRUE(settleUntil([&] { return overlay.isTranslucent() == running; }))
             << "the overlay did not notice";
-        EXPECT_EQ(overlay.mask().isEmpty(), running) << "see-through by the compositor, else cut";
-        EXPECT_TRUE(settleUntil([&] { return screenPixel(onScreen(&overlay, margin)) == kGameColour.rgb(); }))
+        EXPECT_EQ(overlay.floatingPicture()->mask().isEmpty(), running)
+            << "see-through by the compositor, else cut";
+        EXPECT_TRUE(settleUntil([&] { return seeThrough.showTheGame(); }))
             << "the background around the picture hides the game";
         EXPECT_TRUE(settleUntil([&] { return visiblyDifferentPixels(screenArea(banner), bannerShown) == 0; }))
             << "the picture changed";
 
-        overlay.activateWindow();
-        EXPECT_TRUE(settleUntil([&] {
-            return overlay.hasActiveLook() && screenPixel(onScreen(&overlay, margin)) != kGameColour.rgb();
-        })) << "the active overlay is not opaque";
+        clickThePicture(overlay);
+        EXPECT_TRUE(settleUntil([&] { return overlay.hasActiveLook() && seeThrough.showTheOverlay(); }))
+            << "the active overlay is not opaque";
         game->activateWindow();
-        EXPECT_TRUE(settleUntil([&] {
-            return !overlay.hasActiveLook() && screenPixel(onScreen(&overlay, margin)) == kGameColour.rgb();
-        })) << "the inactive overlay hides the game";
+        EXPECT_TRUE(settleUntil([&] { return !overlay.hasActiveLook() && seeThrough.showTheGame(); }))
+            << "the inactive overlay hides the game";
     }
 }
 
@@ -372,9 +378,9 @@ TEST_P(OverlayDragTest, TheWindowManagersMoveKeepsThePictureWhereTheUserLeftIt) 
     game->activateWindow();
     EXPECT_TRUE(settleUntil([&] { return !overlay.hasActiveLook(); }));
     settleUntil([&] { return false; }, 1500ms);
-    const QPoint inactive = onScreen(&overlay, pictureCorner);
+    const QPoint inactive = floatingAt(overlay);
 
-    overlay.activateWindow();
+    clickThePicture(overlay);
     EXPECT_TRUE(settleUntil([&] { return overlay.hasActiveLook(); }));
     settleUntil([&] { return false; }, 1500ms);
     const QPoint activeAgainAfter = onScreen(&overlay, pictureCorner);

@@ -1,0 +1,48 @@
+#pragma once
+
+// What a user sees and does on an X screen, through a connection of the test's own: a part of the
+// screen as composited, the window that has the focus, clicks with XTest. Include it last: Xlib's
+// macros would rename Qt's identifiers.
+
+#include <QImage>
+#include <QRect>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+inline QImage screenArea(Display* x, QRect area) {
+    XImage* image =
+        XGetImage(x, DefaultRootWindow(x), area.x(), area.y(), static_cast<unsigned>(area.width()),
+                  static_cast<unsigned>(area.height()), AllPlanes, ZPixmap);
+    QImage copy(area.size(), QImage::Format_RGB32);
+    for (int py = 0; py < area.height(); ++py) {
+        for (int px = 0; px < area.width(); ++px) {
+            copy.setPixel(px, py, static_cast<QRgb>(XGetPixel(image, px, py)) | 0xFF000000u);
+        }
+    }
+    XDestroyImage(image);
+    return copy;
+}
+
+// The window the window manager says is active (_NET_ACTIVE_WINDOW), 0 for none.
+inline Window activeWindow(Display* x) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
+                       XA_WINDOW, &type, &format, &count, &after, &data);
+    const Window active = count == 1 ? *reinterpret_cast<Window*>(data) : 0;
+    XFree(data);
+    return active;
+}
+
+// A click of the first button at a place on the screen, as a hand makes it.
+inline void clickAt(Display* x, QPoint at) {
+    XTestFakeMotionEvent(x, -1, at.x(), at.y(), CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XFlush(x);
+}

@@ -13,6 +13,9 @@ packages=(
     dpkg-dev file appstream lintian
     bash-completion  # runs tunewell's completion in its test
     qemu-system-x86 busybox-static cpio python3  # the guest that runs the kernel tests
+    # the window managers the overlay is tested under in game, each on a private session bus;
+    # kwin without its usual decoration would give the overlay no title bar
+    kwin-x11 kwin-style-breeze xfwm4 metacity mutter dbus-daemon
 )
 
 missing=()

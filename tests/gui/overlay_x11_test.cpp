@@ -44,8 +44,7 @@ public:
         x = XOpenDisplay(server_->display().c_str());
         if (const std::string openbox = findProgram("openbox"); !openbox.empty()) {
             windowManager_ = ChildProcess({openbox});
-            waitUntil([] { return windowManagerRunning(); }, 20s);
-            mapProbeWindow();
+            waitForWindowManagerTakeover(x);
         }
         app_ = std::make_unique<QApplication>(argc_, argv_);
         substituteLayoutFonts();
@@ -65,35 +64,7 @@ public:
     static bool available() { return x != nullptr; }
     static const std::string& display() { return instance->server_->display(); }
 
-    static bool windowManagerRunning() {
-        const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type, &format,
-                           &count, &after, &data);
-        XFree(data);
-        return count > 0;
-    }
-
-    // A window manager announces itself before it has taken over the screen, and a window mapped
-    // in between stays unmapped. A probe window asked again until it shows tells the takeover done.
-    static void mapProbeWindow() {
-        const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
-        const auto viewable = [probe] {
-            XWindowAttributes a;
-            XGetWindowAttributes(x, probe, &a);
-            return a.map_state == IsViewable;
-        };
-        for (int attempt = 0; attempt < 100 && !viewable(); ++attempt) {
-            XMapWindow(x, probe);
-            XSync(x, False);
-            waitUntil(viewable, 200ms);
-        }
-        XDestroyWindow(x, probe);
-        XSync(x, False);
-    }
+    static bool windowManagerRunning() { return ::windowManagerRunning(x); }
 
     static bool compositorRunning() {
         return XGetSelectionOwner(x, XInternAtom(x, "_NET_WM_CM_S0", False)) != 0;

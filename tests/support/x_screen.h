@@ -6,6 +6,9 @@
 
 #include <QImage>
 #include <QRect>
+#include <chrono>
+
+#include "wait_until.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -45,4 +48,40 @@ inline void clickAt(Display* x, QPoint at) {
     XTestFakeButtonEvent(x, 1, True, CurrentTime);
     XTestFakeButtonEvent(x, 1, False, CurrentTime);
     XFlush(x);
+}
+
+// Whether a window manager has announced itself on the screen.
+inline bool windowManagerRunning(Display* x) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
+                       False, AnyPropertyType, &type, &format, &count, &after, &data);
+    XFree(data);
+    return count > 0;
+}
+
+// A window manager announces itself before it has taken over the screen, and a window mapped
+// in between stays unmapped. A probe window asked again until it shows tells the takeover done.
+inline bool waitForWindowManagerTakeover(Display* x) {
+    using namespace std::chrono_literals;
+    if (!waitUntil([x] { return windowManagerRunning(x); }, 20s)) {
+        return false;
+    }
+    const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+    const auto viewable = [x, probe] {
+        XWindowAttributes a;
+        XGetWindowAttributes(x, probe, &a);
+        return a.map_state == IsViewable;
+    };
+    for (int attempt = 0; attempt < 100 && !viewable(); ++attempt) {
+        XMapWindow(x, probe);
+        XSync(x, False);
+        waitUntil(viewable, 200ms);
+    }
+    const bool shown = viewable();
+    XDestroyWindow(x, probe);
+    XSync(x, False);
+    return shown;
 }

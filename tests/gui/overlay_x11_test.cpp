@@ -432,10 +432,7 @@ protected:
         SimulatedRig::TearDown();
     }
 
-    void type(KeySym sym, bool down) {
-        XTestFakeKeyEvent(X11Desktop::x, XKeysymToKeycode(X11Desktop::x, sym), down, CurrentTime);
-        XFlush(X11Desktop::x);
-    }
+    void type(KeySym sym, bool down) { typeKey(X11Desktop::x, sym, down); }
 
     void strokeCtrlF5() {
         type(XK_Control_L, true);

@@ -50,6 +50,12 @@ inline void clickAt(Display* x, QPoint at) {
     XFlush(x);
 }
 
+// A key going down or up, as a hand types it.
+inline void typeKey(Display* x, KeySym sym, bool down) {
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, sym), down, CurrentTime);
+    XFlush(x);
+}
+
 // Whether a window manager has announced itself on the screen.
 inline bool windowManagerRunning(Display* x) {
     Atom type = 0;

@@ -184,11 +184,6 @@ protected:
         SimulatedRig::TearDown();
     }
 
-    void press(KeySym sym, bool down) {
-        XTestFakeKeyEvent(DesktopSession::x, XKeysymToKeycode(DesktopSession::x, sym), down, CurrentTime);
-        XFlush(DesktopSession::x);
-    }
-
     RecordingMessageSink messages;
     std::unique_ptr<MainForm> form;
 };
@@ -257,8 +252,8 @@ TEST_F(InGameTest, TheOverlayStaysAboveAFocusedFullscreenGameThatKeepsTheFocus) 
     }
 
     ASSERT_DOUBLE_EQ(form->ui.brakeMaxForce->value(), 100.0);
-    press(XK_F7, true);
-    press(XK_F7, false);
+    typeKey(x, XK_F7, true);
+    typeKey(x, XK_F7, false);
     const bool stepped = settleUntil([&] { return form->ui.brakeMaxForce->value() == 99.0; });
     settleUntil([] { return false; }, 500ms);  // time for a second step, which must not come
     const bool steppedOnce = stepped && form->ui.brakeMaxForce->value() == 99.0;

@@ -20,7 +20,6 @@ FloatingPicture::FloatingPicture(QSize size, PaintCallback paint)
     : QWidget(nullptr, kFloatingFlags),
       paint_(std::move(paint)),
       compositor_(new CompositorWatch(this)),
-      stacking_(new StackingWatch(this)),
       translucent_(compositor_->running()) {
     setFixedSize(size);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -31,13 +30,6 @@ FloatingPicture::FloatingPicture(QSize size, PaintCallback paint)
     connect(compositor_, &CompositorWatch::runningChanged, this, [this](bool running) {
         translucent_ = running;
         showBackground();
-    });
-    // A window manager that restacks its windows (a game raised again, a window activated)
-    // may put them above an unmanaged window mapped before; the picture goes back on top.
-    connect(stacking_, &StackingWatch::restacked, this, [this] {
-        if (isVisible()) {
-            raise();
-        }
     });
 }
 

@@ -4,7 +4,6 @@
 #include <functional>
 
 class CompositorWatch;
-class StackingWatch;
 
 // The overlay's picture while another window (the game) is active: a window the window manager
 // does not manage, so no manager can stack a focused fullscreen window above it, and one that
@@ -41,6 +40,5 @@ private:
 
     PaintCallback paint_;
     CompositorWatch* compositor_;
-    StackingWatch* stacking_;
     bool translucent_;
 };

@@ -125,13 +125,12 @@ bool CompositorWatch::nativeEventFilter(const QByteArray& eventType, void* messa
     return false;  // the platform follows the compositor too
 }
 
-StackingWatch::StackingWatch(QObject* parent) : QObject(parent) {
+ActiveWindowWatch::ActiveWindowWatch(QObject* parent) : QObject(parent) {
     Display* display = x11Display();
     if (!display) {
         return;
     }
     root_ = DefaultRootWindow(display);
-    stackingList_ = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
     activeWindow_ = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     // Added to what the toolkit already asks of the root window on this connection.
     XWindowAttributes attributes;
@@ -141,13 +140,13 @@ StackingWatch::StackingWatch(QObject* parent) : QObject(parent) {
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-StackingWatch::~StackingWatch() {
+ActiveWindowWatch::~ActiveWindowWatch() {
     if (root_ != 0) {
         QCoreApplication::instance()->removeNativeEventFilter(this);
     }
 }
 
-bool StackingWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+bool ActiveWindowWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t") {
         return false;
     }
@@ -158,9 +157,8 @@ bool StackingWatch::nativeEventFilter(const QByteArray& eventType, void* message
         uint32_t window, atom;
     };
     const auto* event = static_cast<const PropertyChange*>(message);
-    if ((event->type & 0x7F) == PropertyNotify && event->window == root_ &&
-        (event->atom == stackingList_ || event->atom == activeWindow_)) {
-        emit restacked();
+    if ((event->type & 0x7F) == PropertyNotify && event->window == root_ && event->atom == activeWindow_) {
+        emit changed();
     }
     return false;  // the platform reads these too
 }

@@ -47,21 +47,21 @@ private:
     bool running_ = false;
 };
 
-// Tells when the window manager restacks the windows it manages or activates another, on the
+// Tells when the window manager names another window active (_NET_ACTIVE_WINDOW) on the
 // application's X screen, while the watch lives. Tells nothing off X11.
-class StackingWatch : public QObject, public QAbstractNativeEventFilter {
+class ActiveWindowWatch : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
 public:
-    explicit StackingWatch(QObject* parent = nullptr);
-    ~StackingWatch() override;
+    explicit ActiveWindowWatch(QObject* parent = nullptr);
+    ~ActiveWindowWatch() override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 signals:
-    void restacked();
+    void changed();
 
 private:
     unsigned long root_ = 0;  // none off X11
-    unsigned long stackingList_ = 0, activeWindow_ = 0;
+    unsigned long activeWindow_ = 0;
 };

@@ -35,7 +35,7 @@ OverlayWindow::OverlayWindow(const AdjustableParameters& parameters, Preferences
       scalePanel_(new QWidget(this)),
       floating_(std::make_unique<FloatingPicture>(kPictureGeometry.size(),
                                                   [this](QPainter& painter) { paintPicture(painter); })),
-      desktop_(new StackingWatch(this)) {
+      desktop_(new ActiveWindowWatch(this)) {
     setWindowTitle(QStringLiteral("Quorvane Overlay"));
     setFixedSize(689, 904);
     QFont font(kFontFamily);
@@ -43,7 +43,7 @@ OverlayWindow::OverlayWindow(const AdjustableParameters& parameters, Preferences
     setFont(font);
     floating_->setFont(font);
     connect(floating_.get(), &FloatingPicture::clicked, this, &OverlayWindow::showDialog);
-    connect(desktop_, &StackingWatch::restacked, this, &OverlayWindow::followActivation);
+    connect(desktop_, &ActiveWindowWatch::changed, this, &OverlayWindow::followActivation);
 
     picture_->setObjectName(QStringLiteral("pictureBox1"));
     picture_->setGeometry(kPictureGeometry);

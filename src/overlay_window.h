@@ -11,7 +11,7 @@
 #include "picture_box.h"
 #include "preferences.h"
 
-class StackingWatch;
+class ActiveWindowWatch;
 
 // "Quorvane Overlay": an always-on-top window showing the values of the parameters whose overlay
 // flag is set, at the stored scale. While it is the active window it looks like a dialog, with a
@@ -63,7 +63,7 @@ private:
     QScrollBar* scaleBar_ = nullptr;
     QLabel* scaleLabel_ = nullptr;
     std::unique_ptr<FloatingPicture> floating_;
-    StackingWatch* desktop_;
+    ActiveWindowWatch* desktop_;
     bool activeLook_ = true;
     // Has been the active window since it was last shown: only then does another window's
     // activation take it away. A window just mapped is not active yet either.

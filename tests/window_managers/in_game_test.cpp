@@ -281,6 +281,17 @@ TEST_F(InGameTest, TheOverlayStaysAboveAFocusedFullscreenGameThatKeepsTheFocus) 
         settleUntil([&] { return visiblyDifferentPixels(screenArea(x, banner), bannerFloating) == 0; }, 5s))
         << "the active overlay is not seen in the picture's place";
 
+    // Back to the game, picked twice: the manager raises it again while the picture floats.
+    for (int pick = 1; pick <= 2; ++pick) {
+        SCOPED_TRACE(pick == 1 ? "the game picked again" : "the game picked while the picture floats");
+        game.activateFromTheTaskBar();
+        EXPECT_TRUE(settleUntil([&] {
+            return activeWindow(x) == game.window() && floating.isVisible() && onScreen(&floating) == picture;
+        })) << "the picture does not float in its place";
+        settleUntil([] { return false; }, 300ms);  // time for the manager's restacking
+        EXPECT_TRUE(settleUntil(seenAboveTheGame, 5s)) << "the picture is not seen above the game";
+    }
+
     const auto yes = [](bool b) { return b ? "yes" : "no"; };
     std::printf(
         "[ %s ] key steps once: %s | overlay seen above the game: %s | game keeps the focus: %s | "

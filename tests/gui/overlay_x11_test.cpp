@@ -104,25 +104,8 @@ private:
     return d;
 }();
 
-// Events for the window thread until the condition holds. The bounds are wide: a loaded machine
-// can take seconds to map a window.
-bool settleUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 20s) {
-    return waitUntil(
-        [&] {
-            QApplication::processEvents();
-            return condition();
-        },
-        bound);
-}
-
-// Where a point of a window lies on the screen, as the X server has it.
 QPoint onScreen(const QWidget* window, QPoint inside) {
-    Display* x = X11Desktop::x;
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(x, static_cast<Window>(window->winId()), DefaultRootWindow(x), inside.x(),
-                          inside.y(), &rootX, &rootY, &child);
-    return {rootX, rootY};
+    return onScreen(X11Desktop::x, window, inside);
 }
 
 // What the screen shows, as composited.

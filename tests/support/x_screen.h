@@ -4,9 +4,12 @@
 // screen as composited, the window that has the focus, clicks with XTest. Include it last: Xlib's
 // macros would rename Qt's identifiers.
 
+#include <QApplication>
 #include <QImage>
 #include <QRect>
+#include <QWidget>
 #include <chrono>
+#include <functional>
 
 #include "wait_until.h"
 
@@ -14,6 +17,28 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+
+// Events for the window thread until the condition holds. The bounds are wide: a loaded machine
+// can take seconds to map a window.
+inline bool settleUntil(const std::function<bool()>& condition,
+                        std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+    return waitUntil(
+        [&] {
+            QApplication::processEvents();
+            return condition();
+        },
+        bound);
+}
+
+// Where a point of a widget lies on the screen, as the X server has it.
+inline QPoint onScreen(Display* x, const QWidget* widget, QPoint inside = {}) {
+    const QPoint inWindow = widget->mapTo(widget->window(), inside);
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, static_cast<Window>(widget->window()->winId()), DefaultRootWindow(x),
+                          inWindow.x(), inWindow.y(), &rootX, &rootY, &child);
+    return {rootX, rootY};
+}
 
 inline QImage screenArea(Display* x, QRect area) {
     XImage* image =

@@ -85,23 +85,8 @@ private:
     char* argv_[2] = {name_, nullptr};
 };
 
-bool settleUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 20s) {
-    return waitUntil(
-        [&] {
-            QApplication::processEvents();
-            return condition();
-        },
-        bound);
-}
-
 QPoint onScreen(const QWidget* window, QPoint inside = {}) {
-    Display* x = DesktopSession::x;
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(x, static_cast<Window>(window->window()->winId()), DefaultRootWindow(x),
-                          window->mapTo(window->window(), inside).x(),
-                          window->mapTo(window->window(), inside).y(), &rootX, &rootY, &child);
-    return {rootX, rootY};
+    return onScreen(DesktopSession::x, window, inside);
 }
 
 const QColor kGameGreen(0, 255, 0);

@@ -23,6 +23,9 @@ packages=(
     # KWin's fake-input protocol for typing keys into it
     kwin-wayland mutter xwayland xdg-desktop-portal xdg-desktop-portal-kde qt6-wayland weston
     libwayland-dev plasma-wayland-protocols libcap2-bin fuse3
+    # the window managers the overlay is tested under in game, each on a private session bus;
+    # kwin without its usual decoration would give the overlay no title bar
+    kwin-x11 kwin-style-breeze xfwm4 metacity
 )
 
 missing=()

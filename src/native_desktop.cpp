@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWidget>
 #include <algorithm>
 
 #include "qt_virtual_keys.h"
 #include "x11_key_observer.h"
 
 // Last: Xlib's macros (KeyPress, FocusIn, None) would rename Qt's identifiers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -111,6 +113,35 @@ void activateForLaunch(QWidget& window, const QString& startupId, const QString&
     XFlush(display);
 }
 
+QPoint screenPositionOf(const QWidget* widget, QPoint inside) {
+    Display* display = x11Display();
+    if (!display || !widget->window()->testAttribute(Qt::WA_WState_Created)) {
+        return widget->mapToGlobal(inside);
+    }
+    const QPoint inWindow = widget->mapTo(widget->window(), inside);
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, static_cast<Window>(widget->window()->winId()), DefaultRootWindow(display),
+                          inWindow.x(), inWindow.y(), &rootX, &rootY, &child);
+    return {rootX, rootY};
+}
+
+bool windowManagerKeepsActive(const QWidget* window) {
+    Display* display = x11Display();
+    if (!display || !window->testAttribute(Qt::WA_WState_Created)) {
+        return false;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False),
+                       0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data);
+    const bool active = count == 1 && format == 32 && *reinterpret_cast<Window*>(data) == window->winId();
+    XFree(data);
+    return active;
+}
+
 // A compositing manager owns this selection for the screen it composites (EWMH).
 Atom compositorSelection(Display* display) {
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
@@ -166,4 +197,42 @@ bool CompositorWatch::nativeEventFilter(const QByteArray& eventType, void* messa
         emit runningChanged(running);
     }
     return false;  // the platform follows the compositor too
+}
+
+ActiveWindowWatch::ActiveWindowWatch(QObject* parent) : QObject(parent) {
+    Display* display = x11Display();
+    if (!display) {
+        return;
+    }
+    root_ = DefaultRootWindow(display);
+    activeWindow_ = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    // Added to what the toolkit already asks of the root window on this connection.
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, root_, &attributes);
+    XSelectInput(display, root_, attributes.your_event_mask | PropertyChangeMask);
+    XFlush(display);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+ActiveWindowWatch::~ActiveWindowWatch() {
+    if (root_ != 0) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+}
+
+bool ActiveWindowWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") {
+        return false;
+    }
+    // A property change as it is on the wire: the kind, then the window and the property.
+    struct PropertyChange {
+        uint8_t type, pad;
+        uint16_t sequence;
+        uint32_t window, atom;
+    };
+    const auto* event = static_cast<const PropertyChange*>(message);
+    if ((event->type & 0x7F) == PropertyNotify && event->window == root_ && event->atom == activeWindow_) {
+        emit changed();
+    }
+    return false;  // the platform reads these too
 }

@@ -1,8 +1,6 @@
 #include "overlay_window.h"
 
-#include <QBitmap>
 #include <QPainter>
-#include <QWindow>
 #include <algorithm>
 
 #include "media.h"
@@ -16,7 +14,8 @@ const QString kFontFamily = QStringLiteral("Times New Roman");
 constexpr Qt::WindowFlags kActiveFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
-constexpr Qt::WindowFlags kInactiveFlags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+
+const QRect kPictureGeometry(28, 13, 617, 821);
 
 QFont scaleFont() {
     QFont font(kFontFamily);
@@ -34,23 +33,20 @@ OverlayWindow::OverlayWindow(const AdjustableParameters& parameters, Preferences
       valueOf_(std::move(valueOf)),
       picture_(new PictureBox(this)),
       scalePanel_(new QWidget(this)),
-      compositor_(new CompositorWatch(this)),
-      translucent_(compositor_->running()) {
+      floating_(std::make_unique<FloatingPicture>(kPictureGeometry.size(),
+                                                  [this](QPainter& painter) { paintPicture(painter); })),
+      desktop_(new ActiveWindowWatch(this)) {
     setWindowTitle(QStringLiteral("Quorvane Overlay"));
     setFixedSize(689, 904);
     QFont font(kFontFamily);
     font.setPointSizeF(8.25);
     setFont(font);
-    // The window's pixel format is chosen when it is created, so it has alpha whether or not a
-    // compositor runs now: one may start or stop while the overlay is open.
-    setAttribute(Qt::WA_TranslucentBackground);
-    connect(compositor_, &CompositorWatch::runningChanged, this, [this](bool running) {
-        translucent_ = running;
-        showBackground();
-    });
+    floating_->setFont(font);
+    connect(floating_.get(), &FloatingPicture::clicked, this, &OverlayWindow::showDialog);
+    connect(desktop_, &ActiveWindowWatch::changed, this, &OverlayWindow::followActivation);
 
     picture_->setObjectName(QStringLiteral("pictureBox1"));
-    picture_->setGeometry(28, 13, 617, 821);
+    picture_->setGeometry(kPictureGeometry);
     picture_->setAutoFillBackground(false);
     picture_->setPaintCallback([this](QPainter& painter, QSize) { paintPicture(painter); });
     buildScalePanel();
@@ -112,61 +108,48 @@ void OverlayWindow::paintPicture(QPainter& painter) {
 }
 
 void OverlayWindow::refresh() {
-    picture_->repaint();
-    if (!activeLook_ && !translucent_) {
-        shapeToPicture();  // the rows shown may have changed
+    if (floating_->isVisible()) {
+        floating_->refresh();  // the rows shown may have changed, and with them its shape
+    } else {
+        picture_->repaint();
     }
 }
 
 bool OverlayWindow::event(QEvent* event) {
     if (event->type() == QEvent::ActivationChange) {
-        switchLook(isActiveWindow());
-    } else if (event->type() == QEvent::Show) {
-        // Shown once by the user's command, which activates it; never again by a repaint.
-        setAttribute(Qt::WA_ShowWithoutActivating);
+        followActivation();
     }
     return QWidget::event(event);
 }
 
-void OverlayWindow::switchLook(bool active) {
-    QWindow* window = windowHandle();
-    if (active == activeLook_ || !window) {
-        return;
+void OverlayWindow::followActivation() {
+    if (isActiveWindow()) {
+        activeLook_ = true;
+        activated_ = true;
+        floating_->hide();
+    } else if (activated_ && isVisible() && !windowManagerKeepsActive(this)) {
+        // Not while the window manager only holds the keyboard to move the window: the user is
+        // dragging the dialog.
+        floatPicture();
     }
-    activeLook_ = active;
-    // Through the native window, which changes its border in place; QWidget would hide it. The
-    // window manager keeps the client area, and so the picture, where it is: the window's
-    // position is its client area's (static gravity), wherever the user dragged it.
-    const Qt::WindowFlags flags = active ? kActiveFlags : kInactiveFlags;
-    overrideWindowFlags(flags);
-    window->setFlags(flags);
-    scalePanel_->setVisible(active);
-    showBackground();
 }
 
-void OverlayWindow::showBackground() {
-    if (activeLook_ || translucent_) {
-        clearMask();
-    } else {
-        shapeToPicture();
-    }
-    update();
+void OverlayWindow::floatPicture() {
+    activeLook_ = false;
+    activated_ = false;
+    floating_->showAt(screenPositionOf(picture_));
+    // Hidden, not reshaped: a managed window, whatever it looks like, may be stacked below the
+    // game by the window manager. The window keeps its place for its return.
+    hide();
 }
 
-void OverlayWindow::shapeToPicture() {
-    QImage picture(picture_->size(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    paintPicture(painter);
-    painter.end();
-    const QRegion shape(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither)));
-    setMask(shape.translated(picture_->pos()));
-}
-
-void OverlayWindow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    // Without a compositor the mask cuts the background away instead.
-    const bool seeThrough = !activeLook_ && translucent_;
-    painter.fillRect(rect(), seeThrough ? QBrush(Qt::transparent) : palette().window());
+void OverlayWindow::showDialog() {
+    // Where the picture floats now, the dialog's picture lies once the window manager has put
+    // the border around it (the window's position is its client area's: static gravity).
+    setGeometry(QRect(floating_->pos() - picture_->pos(), size()));
+    show();
+    raise();
+    activateWindow();
+    // The floating picture stays until the dialog is active: a window manager that refuses the
+    // activation leaves the picture where the user sees it.
 }

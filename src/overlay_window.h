@@ -4,18 +4,21 @@
 #include <QScrollBar>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "adjustable_parameters.h"
+#include "floating_picture.h"
 #include "picture_box.h"
 #include "preferences.h"
 
-class CompositorWatch;
+class ActiveWindowWatch;
 
 // "Quorvane Overlay": an always-on-top window showing the values of the parameters whose overlay
 // flag is set, at the stored scale. While it is the active window it looks like a dialog, with a
-// border and the scale bar; while another window (the game) is active it has neither, and its
-// plain background is see-through, so only the picture floats above the game. The picture keeps
-// its place on the screen in both looks.
+// border and the scale bar; while another window (the game) is active only the picture is left,
+// see-through around it, floating above the game in a window of its own that no window manager
+// stacks below a fullscreen game. A click on the picture brings the dialog back, active. The
+// picture keeps its place on the screen in both looks.
 class OverlayWindow : public QWidget {
     Q_OBJECT
 
@@ -32,25 +35,25 @@ public:
     bool hasActiveLook() const { return activeLook_; }
     // See-through pixels through a compositor (else through a window mask shaped to the picture);
     // follows a compositor that starts or stops while the overlay is open.
-    bool isTranslucent() const { return translucent_; }
+    bool isTranslucent() const { return floating_->isTranslucent(); }
 
     PictureBox* picture() const { return picture_; }
+    // The picture alone, shown while another window is active.
+    FloatingPicture* floatingPicture() const { return floating_.get(); }
     QWidget* scalePanel() const { return scalePanel_; }
     QScrollBar* scaleBar() const { return scaleBar_; }
     QLabel* scaleLabel() const { return scaleLabel_; }
 
 protected:
     bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildScalePanel();
     void showScale(int percent);
     void paintPicture(QPainter& painter);
-    void switchLook(bool active);
-    // See-through with a compositor, cut to the picture without one, plain while active.
-    void showBackground();
-    void shapeToPicture();
+    void followActivation();
+    void floatPicture();
+    void showDialog();
 
     const AdjustableParameters& parameters_;
     Preferences& preferences_;
@@ -59,7 +62,10 @@ private:
     QWidget* scalePanel_;
     QScrollBar* scaleBar_ = nullptr;
     QLabel* scaleLabel_ = nullptr;
-    CompositorWatch* compositor_;
-    bool translucent_;
+    std::unique_ptr<FloatingPicture> floating_;
+    ActiveWindowWatch* desktop_;
     bool activeLook_ = true;
+    // Has been the active window since it was last shown: only then does another window's
+    // activation take it away. A window just mapped is not active yet either.
+    bool activated_ = false;
 };

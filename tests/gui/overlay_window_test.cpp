@@ -119,29 +119,35 @@ TEST_F(OverlayWindowTest, ARefreshShowsTheNewValue) {
 TEST_F(OverlayWindowTest, AnotherActiveWindowTakesBorderAndScaleBarAndLeavesThePictureInPlace) {
     OverlayWindow& o = open();
     const QRect client = o.geometry();
+    const QRect picture(o.picture()->mapToGlobal(QPoint()), o.picture()->size());
     QWidget game;
     game.show();
     game.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&game));
     EXPECT_FALSE(o.hasActiveLook());
-    EXPECT_TRUE(o.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_TRUE(o.windowFlags() & Qt::WindowStaysOnTopHint);
+    // Only the picture is left, in a window of its own that no window manager frames or stacks.
+    const FloatingPicture* floating = o.floatingPicture();
+    EXPECT_FALSE(o.isVisible());
     EXPECT_FALSE(o.scalePanel()->isVisible());
-    EXPECT_EQ(o.geometry(), client);
+    EXPECT_TRUE(floating->isVisible());
+    EXPECT_TRUE(floating->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(floating->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(floating->windowFlags() & Qt::X11BypassWindowManagerHint);
+    EXPECT_EQ(floating->geometry(), picture);
     if (!o.isTranslucent()) {
         // Without a compositor only the picture's own pixels are left of the window.
-        const QRegion shape = o.mask();
-        EXPECT_TRUE(shape.contains(o.picture()->geometry().topLeft() + QPoint(300, 50)));
-        EXPECT_FALSE(shape.contains(QPoint(5, 5)));
-        EXPECT_FALSE(shape.contains(o.picture()->geometry().topLeft() + QPoint(300, 600)));
+        const QRegion shape = floating->mask();
+        EXPECT_TRUE(shape.contains(QPoint(300, 50)));
+        EXPECT_FALSE(shape.contains(QPoint(2, 2)));
+        EXPECT_FALSE(shape.contains(QPoint(300, 600)));
     }
 
-    o.activateWindow();
+    QTest::mouseClick(o.floatingPicture(), Qt::LeftButton, {}, QPoint(300, 50));
     ASSERT_TRUE(QTest::qWaitForWindowActive(&o));
     EXPECT_TRUE(o.hasActiveLook());
+    EXPECT_FALSE(floating->isVisible());
     EXPECT_FALSE(o.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(o.scalePanel()->isVisible());
-    EXPECT_TRUE(o.mask().isEmpty());
     EXPECT_EQ(o.geometry(), client);
 }
 
@@ -154,11 +160,11 @@ TEST_F(OverlayWindowTest, TheMaskFollowsTheRowsShownWhileInactive) {
     if (o.isTranslucent()) {
         GTEST_SKIP() << "a compositor shows the see-through pixels itself";
     }
-    const QPoint fourthRow = o.picture()->geometry().topLeft() + QPoint(300, 155 + 3 * 99);
-    EXPECT_FALSE(o.mask().contains(fourthRow));
+    const QPoint fourthRow(300, 155 + 3 * 99);
+    EXPECT_FALSE(o.floatingPicture()->mask().contains(fourthRow));
     parameters.setShowOnOverlay(EXP_BRK, true);
     o.refresh();
-    EXPECT_TRUE(o.mask().contains(fourthRow));
+    EXPECT_TRUE(o.floatingPicture()->mask().contains(fourthRow));
     EXPECT_TRUE(QTest::qWaitForWindowActive(&game)) << "the repaint took the focus";
 }
 

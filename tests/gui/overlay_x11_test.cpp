@@ -17,10 +17,8 @@
 #include "x_desktop.h"
 
 // Last: Xlib's macros would rename Qt's identifiers.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "x_screen.h"
 
 void PrintTo(const QPoint& p, std::ostream* os) {
     *os << "(" << p.x() << ", " << p.y() << ")";
@@ -46,8 +44,7 @@ public:
         x = XOpenDisplay(server_->display().c_str());
         if (const std::string openbox = findProgram("openbox"); !openbox.empty()) {
             windowManager_ = ChildProcess({openbox});
-            waitUntil([] { return windowManagerRunning(); }, 20s);
-            mapProbeWindow();
+            waitForWindowManagerTakeover(x);
         }
         app_ = std::make_unique<QApplication>(argc_, argv_);
         substituteLayoutFonts();
@@ -67,35 +64,7 @@ public:
     static bool available() { return x != nullptr; }
     static const std::string& display() { return instance->server_->display(); }
 
-    static bool windowManagerRunning() {
-        const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type, &format,
-                           &count, &after, &data);
-        XFree(data);
-        return count > 0;
-    }
-
-    // A window manager announces itself before it has taken over the screen, and a window mapped
-    // in between stays unmapped. A probe window asked again until it shows tells the takeover done.
-    static void mapProbeWindow() {
-        const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
-        const auto viewable = [probe] {
-            XWindowAttributes a;
-            XGetWindowAttributes(x, probe, &a);
-            return a.map_state == IsViewable;
-        };
-        for (int attempt = 0; attempt < 100 && !viewable(); ++attempt) {
-            XMapWindow(x, probe);
-            XSync(x, False);
-            waitUntil(viewable, 200ms);
-        }
-        XDestroyWindow(x, probe);
-        XSync(x, False);
-    }
+    static bool windowManagerRunning() { return ::windowManagerRunning(x); }
 
     static bool compositorRunning() {
         return XGetSelectionOwner(x, XInternAtom(x, "_NET_WM_CM_S0", False)) != 0;
@@ -135,41 +104,13 @@ private:
     return d;
 }();
 
-// Events for the window thread until the condition holds. The bounds are wide: a loaded machine
-// can take seconds to map a window.
-bool settleUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 20s) {
-    return waitUntil(
-        [&] {
-            QApplication::processEvents();
-            return condition();
-        },
-        bound);
-}
-
-// Where a point of a window lies on the screen, as the X server has it.
 QPoint onScreen(const QWidget* window, QPoint inside) {
-    Display* x = X11Desktop::x;
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(x, static_cast<Window>(window->winId()), DefaultRootWindow(x), inside.x(),
-                          inside.y(), &rootX, &rootY, &child);
-    return {rootX, rootY};
+    return onScreen(X11Desktop::x, window, inside);
 }
 
 // What the screen shows, as composited.
 QImage screenArea(QRect area) {
-    Display* x = X11Desktop::x;
-    XImage* image =
-        XGetImage(x, DefaultRootWindow(x), area.x(), area.y(), static_cast<unsigned>(area.width()),
-                  static_cast<unsigned>(area.height()), AllPlanes, ZPixmap);
-    QImage copy(area.size(), QImage::Format_RGB32);
-    for (int py = 0; py < area.height(); ++py) {
-        for (int px = 0; px < area.width(); ++px) {
-            copy.setPixel(px, py, static_cast<QRgb>(XGetPixel(image, px, py)) | 0xFF000000u);
-        }
-    }
-    XDestroyImage(image);
-    return copy;
+    return screenArea(X11Desktop::x, area);
 }
 
 QRgb screenPixel(QPoint at) {
@@ -190,6 +131,11 @@ std::unique_ptr<QWidget> showGame() {
     game->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(game.get(), kWindowBound));
     return game;
+}
+
+// The user clicks the picture floating above the game, in its banner.
+void clickThePicture(const OverlayWindow& overlay) {
+    clickAt(X11Desktop::x, overlay.floatingPicture()->geometry().topLeft() + QPoint(300, 50));
 }
 
 // An overlay showing 12.5 in its rows, placed over the game as the window manager places it (by
@@ -218,6 +164,26 @@ protected:
     void TearDown() override { X11Desktop::setCompositor(false); }
 };
 
+// Points of the screen that show the overlay's plain background while it is active and the game
+// while it is not: beside the picture, and within the picture's box below its rows.
+struct SeeThroughPoints {
+    explicit SeeThroughPoints(const OverlayWindow& overlay)
+        : beside(onScreen(&overlay, QPoint(5, 5))),
+          belowTheRows(onScreen(&overlay, overlay.picture()->pos() + QPoint(300, 700))) {}
+    bool showTheGame() const {
+        return screenPixel(beside) == kGameColour.rgb() && screenPixel(belowTheRows) == kGameColour.rgb();
+    }
+    bool showTheOverlay() const {
+        return screenPixel(beside) != kGameColour.rgb() && screenPixel(belowTheRows) != kGameColour.rgb();
+    }
+    QPoint beside, belowTheRows;
+};
+
+// Where the floating picture's top-left corner is on the screen, as the X server has it.
+QPoint floatingAt(const OverlayWindow& overlay) {
+    return onScreen(overlay.floatingPicture(), QPoint());
+}
+
 TEST_P(OverlayLooksTest, AnotherActiveWindowMakesItBorderlessAndSeeThroughWithoutMovingThePicture) {
     const auto game = showGame();
     ShownOverlay shown;
@@ -226,19 +192,17 @@ TEST_P(OverlayLooksTest, AnotherActiveWindowMakesItBorderlessAndSeeThroughWithou
     EXPECT_EQ(overlay.isTranslucent(), GetParam());
 
     const QPoint pictureCorner = overlay.picture()->pos();
-    const QPoint margin(5, 5);  // the window's plain background, left of the picture
+    const SeeThroughPoints seeThrough(overlay);
     const QPoint picture = onScreen(&overlay, pictureCorner);
     const QRect banner(picture + QPoint(100, 20), QSize(400, 60));
-    ASSERT_TRUE(settleUntil([&] { return screenPixel(onScreen(&overlay, margin)) != kGameColour.rgb(); }));
+    ASSERT_TRUE(settleUntil([&] { return seeThrough.showTheOverlay(); }));
     const QImage bannerActive = screenArea(banner);
 
     game->activateWindow();
-    ASSERT_TRUE(settleUntil([&] {
-        return !overlay.hasActiveLook() && screenPixel(onScreen(&overlay, margin)) == kGameColour.rgb();
-    })) << "the background did not become see-through";
+    ASSERT_TRUE(settleUntil([&] { return !overlay.hasActiveLook() && seeThrough.showTheGame(); }))
+        << "the background did not become see-through";
     EXPECT_FALSE(overlay.scalePanel()->isVisible());
-    EXPECT_TRUE(settleUntil([&] { return onScreen(&overlay, pictureCorner) == picture; }))
-        << "the picture moved";
+    EXPECT_TRUE(settleUntil([&] { return floatingAt(overlay) == picture; })) << "the picture moved";
     EXPECT_EQ(visiblyDifferentPixels(screenArea(banner), bannerActive), 0);
 
     // Repaints leave the game active.
@@ -249,10 +213,9 @@ TEST_P(OverlayLooksTest, AnotherActiveWindowMakesItBorderlessAndSeeThroughWithou
     EXPECT_TRUE(settleUntil([&] { return QApplication::activeWindow() == game.get(); }));
     EXPECT_FALSE(overlay.hasActiveLook());
 
-    overlay.activateWindow();
-    ASSERT_TRUE(settleUntil([&] {
-        return overlay.hasActiveLook() && screenPixel(onScreen(&overlay, margin)) != kGameColour.rgb();
-    })) << "the background stayed see-through";
+    clickThePicture(overlay);
+    ASSERT_TRUE(settleUntil([&] { return overlay.hasActiveLook() && seeThrough.showTheOverlay(); }))
+        << "the background stayed see-through";
     EXPECT_TRUE(overlay.scalePanel()->isVisible());
     EXPECT_TRUE(settleUntil([&] { return onScreen(&overlay, pictureCorner) == picture; }))
         << "the picture moved";
@@ -267,34 +230,31 @@ TEST_P(OverlayLooksTest, FollowsACompositorThatStartsOrStopsWhileItIsOpen) {
     ShownOverlay shown;
     OverlayWindow& overlay = shown.overlay;
     ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay, kWindowBound));
-    const QPoint margin(5, 5);
+    const SeeThroughPoints seeThrough(overlay);
     const QRect banner(onScreen(&overlay, overlay.picture()->pos()) + QPoint(100, 20), QSize(400, 60));
-    ASSERT_TRUE(settleUntil([&] { return screenPixel(onScreen(&overlay, margin)) != kGameColour.rgb(); }));
+    ASSERT_TRUE(settleUntil([&] { return seeThrough.showTheOverlay(); }));
     const QImage bannerShown = screenArea(banner);
     game->activateWindow();
-    ASSERT_TRUE(settleUntil([&] {
-        return !overlay.hasActiveLook() && screenPixel(onScreen(&overlay, margin)) == kGameColour.rgb();
-    }));
+    ASSERT_TRUE(settleUntil([&] { return !overlay.hasActiveLook() && seeThrough.showTheGame(); }));
 
     for (const bool running : {!composited, composited}) {
         SCOPED_TRACE(running ? "the compositor started" : "the compositor stopped");
         ASSERT_TRUE(X11Desktop::setCompositor(running));
         EXPECT_TRUE(settleUntil([&] { return overlay.isTranslucent() == running; }))
             << "the overlay did not notice";
-        EXPECT_EQ(overlay.mask().isEmpty(), running) << "see-through by the compositor, else cut";
-        EXPECT_TRUE(settleUntil([&] { return screenPixel(onScreen(&overlay, margin)) == kGameColour.rgb(); }))
+        EXPECT_EQ(overlay.floatingPicture()->mask().isEmpty(), running)
+            << "see-through by the compositor, else cut";
+        EXPECT_TRUE(settleUntil([&] { return seeThrough.showTheGame(); }))
             << "the background around the picture hides the game";
         EXPECT_TRUE(settleUntil([&] { return visiblyDifferentPixels(screenArea(banner), bannerShown) == 0; }))
             << "the picture changed";
 
-        overlay.activateWindow();
-        EXPECT_TRUE(settleUntil([&] {
-            return overlay.hasActiveLook() && screenPixel(onScreen(&overlay, margin)) != kGameColour.rgb();
-        })) << "the active overlay is not opaque";
+        clickThePicture(overlay);
+        EXPECT_TRUE(settleUntil([&] { return overlay.hasActiveLook() && seeThrough.showTheOverlay(); }))
+            << "the active overlay is not opaque";
         game->activateWindow();
-        EXPECT_TRUE(settleUntil([&] {
-            return !overlay.hasActiveLook() && screenPixel(onScreen(&overlay, margin)) == kGameColour.rgb();
-        })) << "the inactive overlay hides the game";
+        EXPECT_TRUE(settleUntil([&] { return !overlay.hasActiveLook() && seeThrough.showTheGame(); }))
+            << "the inactive overlay hides the game";
     }
 }
 
@@ -372,9 +332,9 @@ TEST_P(OverlayDragTest, TheWindowManagersMoveKeepsThePictureWhereTheUserLeftIt) 
     game->activateWindow();
     EXPECT_TRUE(settleUntil([&] { return !overlay.hasActiveLook(); }));
     settleUntil([&] { return false; }, 1500ms);
-    const QPoint inactive = onScreen(&overlay, pictureCorner);
+    const QPoint inactive = floatingAt(overlay);
 
-    overlay.activateWindow();
+    clickThePicture(overlay);
     EXPECT_TRUE(settleUntil([&] { return overlay.hasActiveLook(); }));
     settleUntil([&] { return false; }, 1500ms);
     const QPoint activeAgainAfter = onScreen(&overlay, pictureCorner);
@@ -455,10 +415,7 @@ protected:
         SimulatedRig::TearDown();
     }
 
-    void type(KeySym sym, bool down) {
-        XTestFakeKeyEvent(X11Desktop::x, XKeysymToKeycode(X11Desktop::x, sym), down, CurrentTime);
-        XFlush(X11Desktop::x);
-    }
+    void type(KeySym sym, bool down) { typeKey(X11Desktop::x, sym, down); }
 
     void strokeCtrlF5() {
         type(XK_Control_L, true);

@@ -32,8 +32,11 @@ inline std::string findProgram(const std::string& name) {
 class ChildProcess {
 public:
     ChildProcess() = default;
-    // The child inherits the test's descriptors, so a server can write to one of them.
-    explicit ChildProcess(const std::vector<std::string>& argv) {
+    // The child inherits the test's descriptors, so a server can write to one of them. In a
+    // process group of its own, whatever it starts (a session bus, the services the bus starts)
+    // ends with it.
+    explicit ChildProcess(const std::vector<std::string>& argv, bool ownProcessGroup = false)
+        : group_(ownProcessGroup) {
         std::vector<char*> args;
         for (const std::string& a : argv) {
             args.push_back(const_cast<char*>(a.c_str()));
@@ -44,15 +47,23 @@ public:
         // Quiet: a window manager's or compositor's chatter is not the test's output.
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) {
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (group_) {
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup(&attributes, 0);
+        }
+        if (::posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), environ) != 0) {
             pid_ = -1;
         }
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
-    ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+    ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_), group_(other.group_) { other.pid_ = -1; }
     ChildProcess& operator=(ChildProcess&& other) noexcept {
         stop();
         pid_ = other.pid_;
+        group_ = other.group_;
         other.pid_ = -1;
         return *this;
     }
@@ -61,7 +72,7 @@ public:
     bool running() const { return pid_ > 0; }
     void stop() {
         if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
+            ::kill(group_ ? -pid_ : pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }
@@ -69,6 +80,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    bool group_ = false;
 };
 
 // An X server of the test's own on a free display, which it names through -displayfd.

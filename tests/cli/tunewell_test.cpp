@@ -87,7 +87,12 @@ UnitSettings customSettings() {
 
 class Tunewell : public ::testing::Test {
 protected:
-    void SetUp() override { plug(1); }
+    void SetUp() override {
+        // Started in the background of a script, the tests inherit SIGINT ignored, and tunewell
+        // keeps an ignored signal ignored: the Ctrl-C they send themselves would never come.
+        std::signal(SIGINT, SIG_DFL);
+        plug(1);
+    }
 
     void plug(int units) {
         environment = HidEnvironment::simulated(units, 200);

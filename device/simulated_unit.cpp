@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -254,7 +255,15 @@ void SimulatedUnit::run() {
 
 bool SimulatedUnit::receiveFrame() {
     HidFrame frame{};
-    const ssize_t n = wire_.valid() ? ::recv(wire_.get(), frame.data(), frame.size(), MSG_DONTWAIT) : -1;
+    if (!wire_.valid()) {
+        return false;
+    }
+    ssize_t n = -1;
+    // A host that closes its end with reports of ours unread resets the wire: the error comes
+    // once, ahead of the frames it wrote before closing (its stop report), which are still there.
+    do {
+        n = ::recv(wire_.get(), frame.data(), frame.size(), MSG_DONTWAIT);
+    } while (n < 0 && (errno == ECONNRESET || errno == EINTR));
     if (n > 0) {
         handleFrame(frame);
     } else if (n == 0) {

@@ -27,6 +27,7 @@
 #include "settings_file.h"
 #include "tunewell.h"
 #include "unit_access.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -86,7 +87,12 @@ UnitSettings customSettings() {
 
 class Tunewell : public ::testing::Test {
 protected:
-    void SetUp() override { plug(1); }
+    void SetUp() override {
+        // Started in the background of a script, the tests inherit SIGINT ignored, and tunewell
+        // keeps an ignored signal ignored: the Ctrl-C they send themselves would never come.
+        std::signal(SIGINT, SIG_DFL);
+        plug(1);
+    }
 
     void plug(int units) {
         environment = HidEnvironment::simulated(units, 200);
@@ -177,8 +183,12 @@ TEST_F(Tunewell, ListShowsEveryUnitAsTheFirmwareInformationDoes) {
               "1  SN: 01A2  Version: 23  Build date: 2019/3/7\n"
               "2  SN: 01A3  Version: 23  Build date: 2019/3/7\n");
     EXPECT_EQ(outcome.err, "");
-    EXPECT_TRUE(changingFrames(0).empty());
-    EXPECT_TRUE(unit(0).stopFrameReceived());
+    // The stop report is written as tunewell lets go; the unit reads it in its own time.
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(waitUntil([&] { return unit(i).stopFrameReceived(); })) << "the unit got no stop report";
+        EXPECT_TRUE(changingFrames(i).empty());
+    }
 }
 
 TEST_F(Tunewell, GetWritesWhatSaveSettingsToFileWritesAndChangesNothing) {

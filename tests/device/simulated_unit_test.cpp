@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "payload.h"
@@ -89,22 +90,16 @@ TEST_F(SimulatedUnitTest, ShortAndGarbledFramesArriveZeroFilled) {
     EXPECT_GE(values, 40);
 }
 
-TEST(SimulatedUnitTrace, AppendsOneLinePerFrameEachWay) {
+// A trace file that the simulated units made inside `body` write to; its lines once they are gone.
+std::vector<std::string> traceOf(const std::function<void()>& body) {
     char path[] = "/tmp/tunewell-trace-XXXXXX";
     const int fd = ::mkstemp(path);
-    ASSERT_GE(fd, 0);
+    EXPECT_GE(fd, 0);
     ::close(fd);
     ::setenv("TUNEWELL_SIMULATE_TRACE", path, 1);
-    {
-        HidDevice::clearStopSignal();
-        HidEnvironment environment = HidEnvironment::simulated(1, 0);
-        ::unsetenv("TUNEWELL_SIMULATE_TRACE");
-        auto device = HidDevice::openNewUnit(*environment.backend, {});
-        ASSERT_TRUE(waitUntil([&] { return device->hasReceived(); }));
-        HidDevice::stopAllThreads();
-        device.reset();
-        ASSERT_TRUE(waitUntil([&] { return environment.simulatedUnits[0]->stopFrameReceived(); }));
-    }
+    HidDevice::clearStopSignal();
+    body();
+    ::unsetenv("TUNEWELL_SIMULATE_TRACE");
     HidDevice::clearStopSignal();
     std::ifstream trace(path);
     std::vector<std::string> lines;
@@ -112,6 +107,18 @@ TEST(SimulatedUnitTrace, AppendsOneLinePerFrameEachWay) {
         lines.push_back(line);
     }
     ::unlink(path);
+    return lines;
+}
+
+TEST(SimulatedUnitTrace, AppendsOneLinePerFrameEachWay) {
+    const std::vector<std::string> lines = traceOf([] {
+        HidEnvironment environment = HidEnvironment::simulated(1, 0);
+        auto device = HidDevice::openNewUnit(*environment.backend, {});
+        ASSERT_TRUE(waitUntil([&] { return device->hasReceived(); }));
+        HidDevice::stopAllThreads();
+        device.reset();
+        ASSERT_TRUE(waitUntil([&] { return environment.simulatedUnits[0]->stopFrameReceived(); }));
+    });
     ASSERT_EQ(lines.size(), 3u) << "identity request, identity reply, stop report";
     const std::regex format(R"(\d+\.\d{6} unit1 (recv|send)( [0-9a-f]{2})+)");
     for (const auto& line : lines) {
@@ -120,6 +127,26 @@ TEST(SimulatedUnitTrace, AppendsOneLinePerFrameEachWay) {
     EXPECT_NE(lines[0].find(" recv 00 01 00"), std::string::npos);
     EXPECT_NE(lines[1].find(" send 01 00 00 00 17 00"), std::string::npos);
     EXPECT_NE(lines[2].find(" recv 0f 00"), std::string::npos);
+}
+
+TEST(SimulatedUnitTrace, AUnitSwitchedOffTakesTheStopReportOfAHostThatLeftItsReportsUnread) {
+    // The program's last moments: its stop report written, its handle closed with the unit's
+    // readings still unread, and the unit switched off before it got round to its wire.
+    const std::vector<std::string> lines = traceOf([] {
+        HidEnvironment environment = HidEnvironment::simulated(1, 0);
+        SimulatedUnit& unit = *environment.simulatedUnits[0];
+        unit.setBehaviour(SimulatedUnit::Behaviour::Stalled);
+        HidOpenResult opened = environment.backend->open(HidEnvironment::simulatedPath(1));
+        ASSERT_TRUE(opened.handle);
+        const Channel clutch(0), brake(1), throttle(2);
+        unit.sendRaw(encodeValues({&clutch, &brake, &throttle}));
+        HidFrame stop{};
+        stop[0] = CMD_STOP;
+        ASSERT_TRUE(opened.handle->writeFrame(stop, 1s));
+        opened.handle.reset();
+    });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(" recv 0f 00"), std::string::npos) << "the stop report was lost";
 }
 
 }  // namespace

@@ -179,10 +179,12 @@ TEST_F(WindowTunewellTest, ApplyGoesThroughTheWindowShowsInItsEditorsAndEndsAsWi
     EXPECT_DOUBLE_EQ(f.ui.clutchStartDeadZone->value(), 0.53);
     EXPECT_DOUBLE_EQ(f.ui.throttleEndDeadZone->value(), Channel(kThrottle).DeadZoneMax / 100.0)
         << "the throttle was not chosen";
-    // Once a pedal's new settings went out, the window sends nothing older after them.
+    // Once a pedal's new settings went out, the window sends nothing older after them. The window
+    // answers before its frames reach the unit: the unit's settings count once they all have.
+    const std::vector<HidFrame> sentSince = framesSince(unit, before);
     const UnitState applied = stateOf(unit);
     std::array<bool, 3> newSent{};
-    for (const HidFrame& frame : framesSince(unit, before)) {
+    for (const HidFrame& frame : sentSince) {
         if (frame[1] != CMD_SETCONFIG) {
             continue;
         }

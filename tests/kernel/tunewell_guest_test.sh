@@ -20,8 +20,11 @@ if [[ ${2:-} == refused ]]; then
     cat "$work/err"
     ((status == 3)) || fail "list ended with $status, not 3 (no unit)"
     [[ ! -s $work/out ]] || fail "list printed units: $(cat "$work/out")"
-    grep -Eq '^tunewell: Cannot open the unit at /dev/hidraw[0-9]+: Permission denied \(EACCES\)\. Install the udev rule once: ' \
+    grep -Eq '^tunewell: A Korvix unit was found at /dev/hidraw[0-9]+, but this user is not allowed to open it\.$' \
         "$work/err" || fail "no access message"
+    # The command stands on a line of its own, so that copying it picks up nothing else.
+    grep -Eq '^ +sudo install -m 644 packaging/70-quorvane-korvix\.rules /lib/udev/rules\.d/ && sudo udevadm control --reload && sudo udevadm trigger$' \
+        "$work/err" || fail "the udev rule's command is not on a line of its own"
     exit 0
 fi
 

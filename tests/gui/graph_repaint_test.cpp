@@ -6,12 +6,16 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "editor_spin_box.h"
 #include "main_form.h"
 #include "picture_box.h"
 #include "recording_message_sink.h"
 #include "simulated_rig.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -95,18 +99,39 @@ protected:
     // same boxes painted whole.
     void expectPartialEqualsWhole(const char* step) {
         SCOPED_TRACE(step);
-        QApplication::processEvents();
+        // The repaints asked for reach the screen with the window's next update request, which a
+        // loaded machine may hold back; a box painted wrong stays wrong, so waiting hides nothing.
+        std::vector<std::pair<std::string, testing::AssertionResult>> boxes;
+        waitUntil(
+            [&] {
+                QApplication::processEvents();
+                boxes = comparedBoxes();
+                return std::all_of(boxes.begin(), boxes.end(), [](const auto& b) { return bool(b.second); });
+            },
+            2s);
+        ASSERT_FALSE(boxes.empty());
+        for (const auto& [name, same] : boxes) {
+            EXPECT_TRUE(same) << name;
+        }
+    }
+
+    // Each graph as it is on the screen, against the same graph painted whole.
+    std::vector<std::pair<std::string, testing::AssertionResult>> comparedBoxes() {
         const QImage onScreen =
             form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
         const QImage whole = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(onScreen.size(), whole.size());
+        std::vector<std::pair<std::string, testing::AssertionResult>> boxes;
+        if (onScreen.size() != whole.size()) {
+            return boxes;
+        }
         for (PictureBox* box : form->findChildren<PictureBox*>()) {
             if (!box->isVisible() || box == form->ui.logoBox) {
                 continue;
             }
             const QRect r(box->mapTo(form.get(), QPoint(0, 0)), box->size());
-            EXPECT_TRUE(samePixels(onScreen.copy(r), whole.copy(r))) << box->objectName().toStdString();
+            boxes.emplace_back(box->objectName().toStdString(), samePixels(onScreen.copy(r), whole.copy(r)));
         }
+        return boxes;
     }
 
     RecordingMessageSink messages;

@@ -233,7 +233,14 @@ protected:
     // The program registers its keys with the desktop as it starts, so a stroke typed before the
     // desktop took them does nothing: the first one that steps is the one measured.
     static std::optional<int> stepOfOneStroke() {
-        const std::optional<int> before = maxBrakeForce();
+        // The window answers once its unit has been read, which a loaded machine may delay.
+        std::optional<int> before;
+        eventually(
+            [&] {
+                before = maxBrakeForce();
+                return before.has_value();
+            },
+            20s);
         std::optional<int> after;
         const bool stepped = before && eventually(
                                            [&] {

@@ -341,11 +341,22 @@ TEST_F(WithoutRuntimeFolder, AnotherUsersFolderInPlaceOfItsOwnIsRefusedAndSaidSo
 TEST_F(ProgramTest, RunningOutOfDescriptorsNeverEndsTheSocket) {
     ProgramRun program(environment());
     ASSERT_TRUE(windowAnswers());
+    const auto descriptors = [&] { return QDir(QStringLiteral("/proc/%1/fd").arg(program.pid())).count(); };
+    // The window has let go of a connection once before its limit is lowered: a sanitized build's
+    // runtime opens files the first time it checks the types on that path, and would find none.
+    qsizetype held = 0;
+    {
+        RemoteClient client(socketPath());
+        ASSERT_TRUE(client.connectToWindow(10s));
+        ASSERT_TRUE(client.call(RemoteRequests::list(), 10s).ok());
+        held = descriptors();
+    }
+    ASSERT_TRUE(waitUntil([&] { return descriptors() < held; }, 10s)) << "a connection that ended was let go";
     // A few descriptors more than it holds: the rest of the connections find none left. Only the
     // soft limit, which a process may raise again without privileges.
     rlimit usual{};
     ASSERT_EQ(::prlimit(program.pid(), RLIMIT_NOFILE, nullptr, &usual), 0) << strerror(errno);
-    const rlimit few{QDir(QStringLiteral("/proc/%1/fd").arg(program.pid())).count() + 4, usual.rlim_max};
+    const rlimit few{static_cast<rlim_t>(descriptors()) + 4, usual.rlim_max};
     ASSERT_EQ(::prlimit(program.pid(), RLIMIT_NOFILE, &few, nullptr), 0) << strerror(errno);
     std::vector<std::unique_ptr<RawConnection>> connections;
     for (int i = 0; i < 40; ++i) {

@@ -303,9 +303,10 @@ void PortalKeyObserver::takeAnswers(const QDBusArgument& answers) {
     if (answers.currentType() == QDBusArgument::ArrayType) {
         answers >> list;
     }
-    for (auto& [id, shortcut] : shortcuts_) {
-        const auto answer =
-            std::find_if(list.begin(), list.end(), [&](const PortalShortcut& s) { return s.id == id; });
+    for (auto& entry : shortcuts_) {
+        Shortcut& shortcut = entry.second;
+        const auto answer = std::find_if(list.begin(), list.end(),
+                                         [&](const PortalShortcut& s) { return s.id == entry.first; });
         const QString assigned =
             answer == list.end() ? QString()
                                  : answer->properties.value(QStringLiteral("trigger_description")).toString();
@@ -422,10 +423,11 @@ std::string PortalKeyObserver::desktopNotice() const {
                     notice += "accepted by the desktop.";
                     break;
                 case Shortcut::Answer::OtherKey:
-                    notice += "the desktop chose " + shortcut.assigned.toStdString() +
-                              " instead; change it in the desktop's shortcut settings (KDE Plasma: System "
-                              "Settings, Shortcuts, \"quorvane_tunewell\"; GNOME: Settings, Keyboard, Keyboard "
-                              "Shortcuts).";
+                    notice +=
+                        "the desktop chose " + shortcut.assigned.toStdString() +
+                        " instead; change it in the desktop's shortcut settings (KDE Plasma: System "
+                        "Settings, Shortcuts, \"quorvane_tunewell\"; GNOME: Settings, Keyboard, Keyboard "
+                        "Shortcuts).";
                     break;
                 case Shortcut::Answer::Refused:
                     notice += "refused by the desktop; it works only while an X11 window has the focus.";

@@ -29,7 +29,8 @@ FloatingPicture::FloatingPicture(QSize size, PaintCallback paint)
     setAttribute(Qt::WA_TranslucentBackground);
     connect(compositor_, &CompositorWatch::runningChanged, this, [this](bool running) {
         translucent_ = running;
-        showBackground();
+        shapeToPicture();
+        update();
     });
 }
 
@@ -37,17 +38,17 @@ FloatingPicture::~FloatingPicture() = default;
 
 void FloatingPicture::showAt(QPoint screenPosition) {
     move(screenPosition);
-    showBackground();
+    shapeToPicture();
     show();
     raise();
 }
 
 void FloatingPicture::refresh() {
+    shapeToPicture();
     repaint();
-    showBackground();
 }
 
-void FloatingPicture::showBackground() {
+void FloatingPicture::shapeToPicture() {
     if (translucent_) {
         clearMask();
     } else {
@@ -58,7 +59,6 @@ void FloatingPicture::showBackground() {
         painter.end();
         setMask(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither)));
     }
-    update();
 }
 
 void FloatingPicture::paintEvent(QPaintEvent*) {

@@ -36,7 +36,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void showBackground();
+    // Cut to the picture without a compositor; whole with one.
+    void shapeToPicture();
 
     PaintCallback paint_;
     CompositorWatch* compositor_;

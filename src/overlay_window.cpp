@@ -124,7 +124,6 @@ bool OverlayWindow::event(QEvent* event) {
 
 void OverlayWindow::followActivation() {
     if (isActiveWindow()) {
-        activeLook_ = true;
         activated_ = true;
         floating_->hide();
     } else if (activated_ && isVisible() && !windowManagerKeepsActive(this)) {
@@ -135,7 +134,6 @@ void OverlayWindow::followActivation() {
 }
 
 void OverlayWindow::floatPicture() {
-    activeLook_ = false;
     activated_ = false;
     floating_->showAt(screenPositionOf(picture_));
     // Hidden, not reshaped: a managed window, whatever it looks like, may be stacked below the

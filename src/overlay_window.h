@@ -32,7 +32,8 @@ public:
     // Paints the picture again at once, without taking the focus from the active window.
     void refresh();
 
-    bool hasActiveLook() const { return activeLook_; }
+    // The dialog's look unless its picture floats alone.
+    bool hasActiveLook() const { return !floating_->isVisible(); }
     // See-through pixels through a compositor (else through a window mask shaped to the picture);
     // follows a compositor that starts or stops while the overlay is open.
     bool isTranslucent() const { return floating_->isTranslucent(); }
@@ -64,7 +65,6 @@ private:
     QLabel* scaleLabel_ = nullptr;
     std::unique_ptr<FloatingPicture> floating_;
     ActiveWindowWatch* desktop_;
-    bool activeLook_ = true;
     // Has been the active window since it was last shown: only then does another window's
     // activation take it away. A window just mapped is not active yet either.
     bool activated_ = false;

@@ -1,4 +1,4 @@
 add_executable(gui_bench gui_bench.cpp)
 target_link_libraries(gui_bench PRIVATE benchmark::benchmark tunewell_windows tunewell_benchsupport)
-add_executable(quiet_bench quiet_bench.cpp)
+add_executable(quiet_bench quiet_bench.cpp floor_window.cpp)
 target_link_libraries(quiet_bench PRIVATE benchmark::benchmark tunewell_windows tunewell_benchsupport)

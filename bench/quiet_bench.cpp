@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "floor_window.h"
 #include "hid_environment.h"
 #include "main_form.h"
 #include "picture_box.h"
@@ -85,9 +86,47 @@ struct Session {
     std::unique_ptr<CountingForm> form;
 };
 
-// The tool's share of one core in the cases of the program's life: its own threads (window, I/O,
+// Shares of one core over a stretch of the event loop: the tool's own threads (window, I/O,
 // whatever the toolkit starts), the simulated units' threads left out; and the X server's share in
 // the same stretch, when the program draws to one.
+struct CpuShares {
+    double tool = 0;
+    double window = 0;
+    double io = 0;
+    double xServer = 0;
+};
+
+CpuShares measureShares(std::chrono::seconds duration, int xServer) {
+    // The process's own clock is read last before the stretch and first after it, so that the
+    // reading of the others' clocks is not counted as the tool's.
+    const double simulatedBefore = threadCpuSeconds("tunewell-sim");
+    const double windowBefore = threadCpuSeconds(program_invocation_short_name);
+    const double ioBefore = threadCpuSeconds("tunewell-io");
+    const double xServerBefore = otherProcessCpuSeconds(xServer);
+    const auto start = std::chrono::steady_clock::now();
+    const double processBefore = processCpuSeconds();
+    runEventLoopFor(duration);
+    const double processAfter = processCpuSeconds();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double simulated = threadCpuSeconds("tunewell-sim") - simulatedBefore;
+    CpuShares shares;
+    shares.tool = 100.0 * (processAfter - processBefore - simulated) / wall;
+    shares.window = 100.0 * (threadCpuSeconds(program_invocation_short_name) - windowBefore) / wall;
+    shares.io = 100.0 * (threadCpuSeconds("tunewell-io") - ioBefore) / wall;
+    shares.xServer = 100.0 * (otherProcessCpuSeconds(xServer) - xServerBefore) / wall;
+    return shares;
+}
+
+void setShareCounters(benchmark::State& state, const CpuShares& shares, bool withXServer) {
+    state.counters["tool_cpu_percent"] = shares.tool;
+    state.counters["window_thread_percent"] = shares.window;
+    state.counters["io_threads_percent"] = shares.io;
+    if (withXServer) {
+        state.counters["x_server_percent"] = shares.xServer;
+    }
+}
+
+// The tool's share of one core in the cases of the program's life.
 void BM_ToolCpuShare(benchmark::State& state) {
     const int units = static_cast<int>(state.range(0));
     const bool minimised = state.range(1) != 0;
@@ -99,32 +138,15 @@ void BM_ToolCpuShare(benchmark::State& state) {
             unit->setReadingsFrozen(frozen);
         }
         runEventLoopFor(std::chrono::milliseconds(200));  // the last moving readings painted
-        const double processBefore = processCpuSeconds();
-        const double simulatedBefore = threadCpuSeconds("tunewell-sim");
-        const double windowBefore = threadCpuSeconds(program_invocation_short_name);
-        const double ioBefore = threadCpuSeconds("tunewell-io");
-        const double xServerBefore = otherProcessCpuSeconds(xServer);
-        const auto start = std::chrono::steady_clock::now();
-        runEventLoopFor(std::chrono::seconds(rowSeconds));
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double simulated = threadCpuSeconds("tunewell-sim") - simulatedBefore;
-        state.counters["tool_cpu_percent"] = 100.0 * (processCpuSeconds() - processBefore - simulated) / wall;
-        state.counters["window_thread_percent"] =
-            100.0 * (threadCpuSeconds(program_invocation_short_name) - windowBefore) / wall;
-        state.counters["io_threads_percent"] = 100.0 * (threadCpuSeconds("tunewell-io") - ioBefore) / wall;
-        if (xServer > 0) {
-            state.counters["x_server_percent"] =
-                100.0 * (otherProcessCpuSeconds(xServer) - xServerBefore) / wall;
-        }
+        setShareCounters(state, measureShares(std::chrono::seconds(rowSeconds), xServer), xServer > 0);
     }
     static const char* const kRows[] = {"no unit, window shown", "1 unit x 1000/s, window shown",
-                                        "1 unit x 1000/s, window minimised", "4 units x 1000/s, window shown",
+                                        "1 unit x 1000/s, window minimised",
                                         "4 units x 1000/s, window shown, readings frozen"};
-    state.SetLabel(kRows[units == 0 ? 0 : units == 4 ? (frozen ? 4 : 3) : minimised ? 2 : 1]);
+    state.SetLabel(kRows[units == 0 ? 0 : units == 4 ? 3 : minimised ? 2 : 1]);
 }
 BENCHMARK(BM_ToolCpuShare)
     ->ArgNames({"units", "minimised", "frozen"})
-    ->Args({4, 0, 0})
     ->Args({4, 0, 1})
     ->Args({1, 1, 0})
     ->Args({1, 0, 0})
@@ -132,6 +154,90 @@ BENCHMARK(BM_ToolCpuShare)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// Where the window shows a unit's graphs, for the floor to paint the same boxes.
+FloorWindow::Layout floorLayoutOf(MainForm& form) {
+    using Kind = FloorWindow::Kind;
+    const auto& ui = form.ui;
+    const PictureBox* const graphs[3][4] = {
+        {ui.clutchDeadZoneGraph, ui.clutchInputGraph, ui.clutchOutputGraph, ui.clutchCurveGraph},
+        {ui.brakeDeadZoneGraph, ui.brakeInputGraph, ui.brakeOutputGraph, ui.brakeCurveGraph},
+        {ui.throttleDeadZoneGraph, ui.throttleInputGraph, ui.throttleOutputGraph, ui.throttleCurveGraph}};
+    const Kind kinds[4] = {Kind::DeadZone, Kind::Input, Kind::Output, Kind::Curve};
+    FloorWindow::Layout layout{form.size(), {}};
+    for (int pedal = 0; pedal < 3; ++pedal) {
+        for (int g = 0; g < 4; ++g) {
+            const PictureBox* box = graphs[pedal][g];
+            layout.boxes.push_back({kinds[g], pedal, QRect(box->mapTo(&form, QPoint()), box->size())});
+        }
+    }
+    return layout;
+}
+
+// The floor, shown for a stretch.
+CpuShares floorShares(const FloorWindow::Layout& layout, int xServer) {
+    FloorWindow window(layout);
+    window.show();
+    runEventLoopFor(std::chrono::milliseconds(1000));
+    return measureShares(std::chrono::seconds(rowSeconds), xServer);
+}
+
+FloorWindow::Layout windowLayout() {
+    Session session(1, 1000, false);
+    return floorLayoutOf(*session.form);
+}
+
+// The floor alone, for a profile of it.
+void BM_FloorCpuShare(benchmark::State& state) {
+    const int xServer = xServerPid();
+    for (auto _ : state) {
+        setShareCounters(state, floorShares(windowLayout(), xServer), xServer > 0);
+    }
+    state.SetLabel("floor: the least a window showing the graphs does");
+}
+BENCHMARK(BM_FloorCpuShare)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The program with four units streaming, window shown, against the floor: the least a window
+// showing the same moving graphs does. Measured in turns, so that both see the same machine.
+void BM_ShownAgainstFloor(benchmark::State& state) {
+    constexpr int kRounds = 3;
+    const int xServer = xServerPid();
+    for (auto _ : state) {
+        const FloorWindow::Layout layout = windowLayout();
+        CpuShares floor;
+        CpuShares shown;
+        double lowest = 1e9;
+        double highest = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            const CpuShares floorRound = floorShares(layout, xServer);
+            CpuShares shownRound;
+            {
+                Session session(4, 1000, false);
+                runEventLoopFor(std::chrono::milliseconds(200));
+                shownRound = measureShares(std::chrono::seconds(rowSeconds), xServer);
+            }
+            const double ratio = shownRound.tool / floorRound.tool;
+            lowest = std::min(lowest, ratio);
+            highest = std::max(highest, ratio);
+            for (auto [sum, one] : {std::pair(&floor, floorRound), std::pair(&shown, shownRound)}) {
+                sum->tool += one.tool / kRounds;
+                sum->window += one.window / kRounds;
+                sum->io += one.io / kRounds;
+                sum->xServer += one.xServer / kRounds;
+            }
+        }
+        setShareCounters(state, shown, xServer > 0);
+        state.counters["floor_percent"] = floor.tool;
+        if (xServer > 0) {
+            state.counters["floor_x_server_percent"] = floor.xServer;
+        }
+        state.counters["ratio_to_floor"] = shown.tool / floor.tool;
+        state.counters["ratio_lowest"] = lowest;
+        state.counters["ratio_highest"] = highest;
+    }
+    state.SetLabel("4 units x 1000/s, window shown, against the floor");
+}
+BENCHMARK(BM_ShownAgainstFloor)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The floor in the same run: a thread that does nothing but wake once a millisecond.
 void BM_BareWakeupEveryMillisecond(benchmark::State& state) {

@@ -102,12 +102,20 @@ void HidDevice::queueReport(std::span<const uint8_t> sendArray) {
 }
 
 bool HidDevice::hasReceived() const {
-    return !receiveQueue_.empty() || receivedEvent_.isSet();
+    return !taken_.empty() || !receiveQueue_.empty() || receivedEvent_.isSet();
 }
 
 bool HidDevice::takeReceived(std::optional<Payload>& recvBytes) {
-    recvBytes = receiveQueue_.tryDequeue();
-    return recvBytes.has_value();
+    if (taken_.empty()) {
+        receiveQueue_.takeAll(taken_);
+    }
+    if (taken_.empty()) {
+        recvBytes.reset();
+        return false;
+    }
+    recvBytes = taken_.front();
+    taken_.pop_front();
+    return true;
 }
 
 bool HidDevice::waitForThreadEnd(std::chrono::milliseconds bound) {
@@ -119,14 +127,14 @@ HidDevice::ReadResult HidDevice::readAvailableReports() {
     // can.
     ReadResult result = ReadResult::Nothing;
     std::array<HidFrame, kReadBatch> frames;
+    std::array<Payload, kReadBatch> payloads;
     for (;;) {
         bool failed = false;
         const size_t taken = handle_->readFrames(frames, failed);
         for (size_t i = 0; i < taken; ++i) {
-            Payload payload;
-            std::copy(frames[i].begin() + 1, frames[i].end(), payload.begin());
-            receiveQueue_.enqueue(payload);
+            std::copy(frames[i].begin() + 1, frames[i].end(), payloads[i].begin());
         }
+        receiveQueue_.enqueueAll(std::span(payloads.data(), taken));
         if (taken > 0) {
             receivedEvent_.set();
             result = ReadResult::Taken;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <future>
 #include <memory>
 #include <optional>
@@ -116,6 +117,7 @@ private:
 
     ConcurrentQueue<HidFrame> sendQueue_;
     ConcurrentQueue<Payload> receiveQueue_;
+    std::deque<Payload> taken_;  // the reader's batches handed over, not yet taken one by one
     ManualResetEvent sendQueuedEvent_;
     ManualResetEvent receivedEvent_;
     std::atomic<std::chrono::steady_clock::time_point> lastSend_{};

@@ -186,8 +186,8 @@ QRect DeadZoneText::cellOf(const QString& text, const Placed& placed, QPointF or
                  static_cast<int>(std::ceil(lineHeight_)) + 3);
 }
 
-bool DeadZoneText::changedCharacters(const QRectF& area, const QString& from, const QString& to,
-                                     QRegion& changed) {
+bool DeadZoneText::changedColumns(const QRectF& area, const QString& from, const QString& to,
+                                  ColumnSpans& changed) {
     if (!hasFont_ || !trusted(from) || !trusted(to)) {
         return false;
     }
@@ -196,6 +196,7 @@ bool DeadZoneText::changedCharacters(const QRectF& area, const QString& from, co
     const QPointF beforeOrigin = originOf(area, before.advance);
     const QPointF afterOrigin = originOf(area, after.advance);
     const qsizetype common = std::min(from.size(), to.size());
+    const auto addCell = [&changed](const QRect& cell) { changed.append({cell.left(), cell.right() + 1}); };
     for (qsizetype i = 0; i < std::max(from.size(), to.size()); ++i) {
         const bool same = i < common && from[i] == to[i] &&
                           beforeOrigin + before.positions[i] == afterOrigin + after.positions[i];
@@ -203,10 +204,10 @@ bool DeadZoneText::changedCharacters(const QRectF& area, const QString& from, co
             continue;
         }
         if (i < from.size()) {
-            changed += cellOf(from, before, beforeOrigin, i);
+            addCell(cellOf(from, before, beforeOrigin, i));
         }
         if (i < to.size()) {
-            changed += cellOf(to, after, afterOrigin, i);
+            addCell(cellOf(to, after, afterOrigin, i));
         }
     }
     return true;

@@ -6,6 +6,7 @@
 #include <QRawFont>
 #include <QRegion>
 #include <QString>
+#include <QVarLengthArray>
 #include <array>
 #include <utility>
 
@@ -22,10 +23,14 @@ public:
     // the same pixels.
     void draw(QPainter& painter, const QRectF& area, const QString& text);
 
-    // Adds to `changed` where the pixels of `from` and `to` differ when drawn in `area` with the
-    // last font drawn: the old and new places of every character that changed or moved. False
-    // when that is not known (a shape that is laid out, or no text drawn yet).
-    bool changedCharacters(const QRectF& area, const QString& from, const QString& to, QRegion& changed);
+    // Spans of columns, [left, right), in no order.
+    using ColumnSpans = QVarLengthArray<std::pair<int, int>, 64>;
+
+    // Adds to `changed` the columns in which the pixels of `from` and `to` differ when drawn in
+    // `area` with the last font drawn: those of the old and new places of every character that
+    // changed or moved. False when that is not known (a shape that is laid out, or no text drawn
+    // yet).
+    bool changedColumns(const QRectF& area, const QString& from, const QString& to, ColumnSpans& changed);
 
 private:
     struct Placed {

@@ -101,25 +101,41 @@ QRegion GraphView::changedPart(const Channel& channel, const Face& to, const QSt
 }
 
 QRegion GraphView::deadZoneChange(const Channel& from, const Channel& to, const QString& label, GuiSize box) {
-    const QRect whole(0, 0, box.X, box.Y);
-    QRegion characters;
-    if (!text_.changedCharacters(deadZoneTextArea(box), keptLabel_, label, characters)) {
-        return whole;
-    }
     // Whole columns, like the bars' strips: a region of one band paints in fewer, simpler parts
     // than one that the text's row cuts into three.
-    QRegion part;
-    for (const QRect& cell : characters) {
-        part += QRect(cell.x(), 0, cell.width(), box.Y);
+    DeadZoneText::ColumnSpans columns;
+    if (!text_.changedColumns(deadZoneTextArea(box), keptLabel_, label, columns)) {
+        return QRect(0, 0, box.X, box.Y);
     }
     const DeadZoneBars a = deadZoneBars(from, box);
     const DeadZoneBars b = deadZoneBars(to, box);
     for (const auto& [x, y] :
          {std::pair(a.rawWidth, b.rawWidth), std::pair(a.startShadeWidth, b.startShadeWidth),
           std::pair(a.endShadeX, b.endShadeX)}) {
-        part += QRect(std::min(x, y), 0, std::abs(x - y), box.Y);
+        columns.append(std::minmax(x, y));
     }
-    return part & whole;
+    return columnsOf(columns, box);
+}
+
+QRegion GraphView::columnsOf(DeadZoneText::ColumnSpans& spans, GuiSize box) {
+    // Merged into the region's own rectangles at once: a union per span costs far more.
+    std::sort(spans.begin(), spans.end());
+    QVarLengthArray<QRect, 64> rects;
+    for (auto [left, right] : spans) {
+        left = std::max(left, 0);
+        right = std::min(right, box.X);
+        if (left >= right) {
+            continue;
+        }
+        if (!rects.isEmpty() && left <= rects.back().right() + 1) {
+            rects.back().setRight(std::max(rects.back().right(), right - 1));
+        } else {
+            rects.append(QRect(left, 0, right - left, box.Y));
+        }
+    }
+    QRegion region;
+    region.setRects(rects.constData(), static_cast<int>(rects.size()));
+    return region;
 }
 
 QRegion GraphView::keep(const Channel& channel, GuiSize box) {

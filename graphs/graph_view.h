@@ -60,6 +60,8 @@ private:
     Face faceOf(const Channel& channel, GuiSize box) const;
     QRegion changedPart(const Channel& channel, const Face& to, const QString& label);
     QRegion deadZoneChange(const Channel& from, const Channel& to, const QString& label, GuiSize box);
+    // Full-height columns of the box, from spans in any order.
+    static QRegion columnsOf(DeadZoneText::ColumnSpans& spans, GuiSize box);
     void paintAdjustment(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background);
 
     GraphKind kind_;

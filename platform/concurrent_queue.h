@@ -3,6 +3,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <span>
 
 // A FIFO shared by one producer thread and one consumer thread.
 template <typename T>
@@ -11,6 +12,23 @@ public:
     void enqueue(T item) {
         std::lock_guard lock(mutex_);
         items_.push_back(std::move(item));
+    }
+
+    // Many items under one lock: a stream's batch costs one hand-over, not one per item.
+    void enqueueAll(std::span<const T> items) {
+        std::lock_guard lock(mutex_);
+        items_.insert(items_.end(), items.begin(), items.end());
+    }
+
+    // Everything queued, in order, after what `into` holds already.
+    void takeAll(std::deque<T>& into) {
+        std::lock_guard lock(mutex_);
+        if (into.empty()) {
+            into.swap(items_);
+        } else {
+            into.insert(into.end(), items_.begin(), items_.end());
+            items_.clear();
+        }
     }
 
     std::optional<T> tryDequeue() {

@@ -1,6 +1,7 @@
 #include "main_form.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QPainter>
@@ -518,9 +519,29 @@ void MainForm::setFirmwareInfoText(const std::string& text) {
 }
 
 void MainForm::setDataRateText(const std::string& text) {
-    ui.dataRateLabel->setText(QString::fromStdString(text));
+    // Laying the label out every second is wasted while the window is minimised; it is shown on
+    // return.
+    unseenDataRate_ = QString::fromStdString(text);
+    if (!isMinimized()) {
+        showDataRate();
+    }
+}
+
+void MainForm::showDataRate() {
+    if (unseenDataRate_.isNull()) {
+        return;
+    }
+    ui.dataRateLabel->setText(std::exchange(unseenDataRate_, QString()));
     ui.dataRateLabel->adjustSize();
 }
+
+void MainForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
+        showDataRate();
+    }
+    QWidget::changeEvent(event);
+}
+
 
 void MainForm::serveFirmwareBlock(HidDevice& dev, const Payload& recvBytes) {
     firmwareTransfer_.serveFirmwareBlock(dev, recvBytes);

@@ -97,6 +97,9 @@ signals:
     // A unit, just found or come back, has sent the settings of all its pedals.
     void unitSettingsArrived(quint32 serialNumber);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 public slots:
     // A newly pressed controller button, offered to the hotkey dialog while it is open.
     void controllerButtonPressed(uint32_t devPvid, uint32_t button);
@@ -130,6 +133,7 @@ private:
     void moveEditorsTo(QWidget* page);
     void onServiceRequested();
     void pumpOnce();
+    void showDataRate();
     void startHotkeys();
     // Steps the parameter's editor as the user would, so the editor sends what changed.
     void onParameterAdjusted(const AdjustableParameter& parameter, AdjustmentReason reason);
@@ -181,6 +185,7 @@ private:
     QHash<QWidget*, std::weak_ptr<HidDevice>> pageUnits_;
     std::weak_ptr<HidDevice> filledFrom_;
     std::unique_ptr<ConnectHint> connectHint_;
+    QString unseenDataRate_;  // the data rate told while the window was minimised
 };
 
 // Steps a spin box by a signed step, clamped to its range; an unchanged value fires nothing.

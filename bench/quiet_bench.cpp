@@ -1,7 +1,8 @@
 // What the running program costs while it sits beside a simulator: the main window with its own
 // timers and event loop, its units' I/O threads, and simulated units streaming values reports.
 //
-//   quiet_bench [--row_seconds=10] [--loss_seconds=60] [--latency_seconds=10] [benchmark flags]
+//   quiet_bench [--row_seconds=10] [--rounds=5] [--loss_seconds=60] [--latency_seconds=10]
+//               [benchmark flags]
 //
 // Run it under Xvfb with QT_QPA_PLATFORM=xcb to count what drawing to a real X server costs;
 // without a platform it uses offscreen.
@@ -29,6 +30,7 @@ namespace {
 int rowSeconds = 10;
 int lossSeconds = 60;
 int latencySeconds = 10;
+int rounds = 5;
 
 class SilentMessages : public MessageSink {
 public:
@@ -45,7 +47,10 @@ public:
         counted += pump().valuesReportCount;  // about to be shown and cleared
         MainForm::setDataRateText(text);
     }
-    uint64_t countedSoFar() { return counted + static_cast<uint64_t>(pump().valuesReportCount); }
+    uint64_t countedSoFar() {
+        pump().countRepeatedValues();
+        return counted + static_cast<uint64_t>(pump().valuesReportCount);
+    }
 
     uint64_t counted = 0;
 };
@@ -198,17 +203,16 @@ void BM_FloorCpuShare(benchmark::State& state) {
 BENCHMARK(BM_FloorCpuShare)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The program with four units streaming, window shown, against the floor: the least a window
-// showing the same moving graphs does. Measured in turns, so that both see the same machine.
+// showing the same moving graphs does. Measured in turns, so that both see the same machine; the
+// ratio is the median of the rounds', as a busy minute can double one round's figures.
 void BM_ShownAgainstFloor(benchmark::State& state) {
-    constexpr int kRounds = 3;
     const int xServer = xServerPid();
     for (auto _ : state) {
         const FloorWindow::Layout layout = windowLayout();
         CpuShares floor;
         CpuShares shown;
-        double lowest = 1e9;
-        double highest = 0;
-        for (int round = 0; round < kRounds; ++round) {
+        std::vector<double> ratios;
+        for (int round = 0; round < rounds; ++round) {
             const CpuShares floorRound = floorShares(layout, xServer);
             CpuShares shownRound;
             {
@@ -216,14 +220,12 @@ void BM_ShownAgainstFloor(benchmark::State& state) {
                 runEventLoopFor(std::chrono::milliseconds(200));
                 shownRound = measureShares(std::chrono::seconds(rowSeconds), xServer);
             }
-            const double ratio = shownRound.tool / floorRound.tool;
-            lowest = std::min(lowest, ratio);
-            highest = std::max(highest, ratio);
+            ratios.push_back(shownRound.tool / floorRound.tool);
             for (auto [sum, one] : {std::pair(&floor, floorRound), std::pair(&shown, shownRound)}) {
-                sum->tool += one.tool / kRounds;
-                sum->window += one.window / kRounds;
-                sum->io += one.io / kRounds;
-                sum->xServer += one.xServer / kRounds;
+                sum->tool += one.tool / rounds;
+                sum->window += one.window / rounds;
+                sum->io += one.io / rounds;
+                sum->xServer += one.xServer / rounds;
             }
         }
         setShareCounters(state, shown, xServer > 0);
@@ -231,9 +233,9 @@ void BM_ShownAgainstFloor(benchmark::State& state) {
         if (xServer > 0) {
             state.counters["floor_x_server_percent"] = floor.xServer;
         }
-        state.counters["ratio_to_floor"] = shown.tool / floor.tool;
-        state.counters["ratio_lowest"] = lowest;
-        state.counters["ratio_highest"] = highest;
+        state.counters["ratio_to_floor"] = percentile(ratios, 0.5);
+        state.counters["ratio_lowest"] = percentile(ratios, 0);
+        state.counters["ratio_highest"] = percentile(ratios, 1);
     }
     state.SetLabel("4 units x 1000/s, window shown, against the floor");
 }
@@ -390,11 +392,11 @@ void BM_ValuesReportToGraphPainted(benchmark::State& state) {
 BENCHMARK(BM_ValuesReportToGraphPainted)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Takes "--name=N" out of the arguments left after the benchmark library took its own.
-void takeSecondsFlag(int& argc, char** argv, const char* name, int& seconds) {
+void takeNumberFlag(int& argc, char** argv, const char* name, int& number) {
     const std::string prefix = std::string("--") + name + "=";
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) {
-            seconds = std::max(1, std::atoi(argv[i] + prefix.size()));
+            number = std::max(1, std::atoi(argv[i] + prefix.size()));
             std::memmove(argv + i, argv + i + 1, sizeof(char*) * static_cast<size_t>(argc - i));
             --argc;
             --i;
@@ -410,9 +412,10 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    takeSecondsFlag(argc, argv, "row_seconds", rowSeconds);
-    takeSecondsFlag(argc, argv, "loss_seconds", lossSeconds);
-    takeSecondsFlag(argc, argv, "latency_seconds", latencySeconds);
+    takeNumberFlag(argc, argv, "row_seconds", rowSeconds);
+    takeNumberFlag(argc, argv, "loss_seconds", lossSeconds);
+    takeNumberFlag(argc, argv, "latency_seconds", latencySeconds);
+    takeNumberFlag(argc, argv, "rounds", rounds);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }

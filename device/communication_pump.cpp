@@ -41,6 +41,7 @@ bool CommunicationPump::pumpOnce() {
         findNewDevice();
         Global::firstSearch = true;
     }
+    countRepeatedValues();
     bool served = false;
     for (size_t i = 0; i < Global::deviceList.size();) {
         // Held here so that a unit dropped while it is served stays alive until its turn ends.
@@ -194,7 +195,14 @@ bool CommunicationPump::sendChannelConfig(const Channel& channel) {
     return true;
 }
 
+void CommunicationPump::countRepeatedValues() {
+    for (const auto& dev : Global::deviceList) {
+        valuesReportCount += static_cast<int>(dev->takeRepeatedValues());
+    }
+}
+
 void CommunicationPump::updateDataRate() {
+    countRepeatedValues();
     window_.setDataRateText("Data per second: " + std::to_string(valuesReportCount));
     valuesReportCount = 0;
 }

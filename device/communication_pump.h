@@ -35,6 +35,8 @@ public:
     // queued or had failed.
     bool pumpOnce();
     void updateDataRate();
+    // Adds the values reports the units counted as repeats to valuesReportCount.
+    void countRepeatedValues();
     void findNewDevice();
     void requestSettingsFromUnit();
     // `announce`: the confirmation is shown as a message, as for the user's own button.

@@ -131,13 +131,27 @@ HidDevice::ReadResult HidDevice::readAvailableReports() {
     for (;;) {
         bool failed = false;
         const size_t taken = handle_->readFrames(frames, failed);
+        size_t queued = 0;
+        uint32_t repeated = 0;
         for (size_t i = 0; i < taken; ++i) {
-            std::copy(frames[i].begin() + 1, frames[i].end(), payloads[i].begin());
+            Payload& payload = payloads[queued];
+            std::copy(frames[i].begin() + 1, frames[i].end(), payload.begin());
+            if (payload[0] == CMD_VALUES) {
+                if (lastValues_ == payload) {
+                    ++repeated;
+                    continue;
+                }
+                lastValues_ = payload;
+            }
+            ++queued;
         }
-        receiveQueue_.enqueueAll(std::span(payloads.data(), taken));
-        if (taken > 0) {
+        repeatedValues_ += repeated;
+        if (queued > 0) {
+            receiveQueue_.enqueueAll(std::span(payloads.data(), queued));
             receivedEvent_.set();
-            result = ReadResult::Taken;
+            result = ReadResult::Queued;
+        } else if (taken > 0 && result == ReadResult::Nothing) {
+            result = ReadResult::OnlyRepeats;
         }
         if (failed) {
             return ReadResult::Failed;
@@ -148,11 +162,12 @@ HidDevice::ReadResult HidDevice::readAvailableReports() {
     }
 }
 
-std::chrono::milliseconds HidDevice::untilNextBeat() {
+std::chrono::milliseconds HidDevice::untilNextBeat(int beats) {
     // On a beat shared by every unit, so that their batches come in together and one pump pass
     // serves them all.
+    const auto period = kBatchPause * beats;
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    const auto next = (now / kBatchPause + 1) * kBatchPause;
+    const auto next = (now / period + 1) * period;
     return std::chrono::ceil<std::chrono::milliseconds>(next - now);
 }
 
@@ -161,10 +176,10 @@ bool HidDevice::readAvailable() {
     if (result == ReadResult::Failed) {
         hasError = true;
         sendQueuedEvent_.set();  // wakes this unit's own thread, which ends
-    } else if (result == ReadResult::Taken) {
+    } else if (result == ReadResult::Queued) {
         serviceEvent().set();
     }
-    return result == ReadResult::Taken;
+    return result == ReadResult::Queued || result == ReadResult::OnlyRepeats;
 }
 
 void HidDevice::run() {

@@ -59,6 +59,10 @@ public:
     void queueReport(std::span<const uint8_t> sendArray);
     bool hasReceived() const;
     bool takeReceived(std::optional<Payload>& recvBytes);
+    // Values reports that repeated the one before them since the last call. They are counted
+    // instead of queued: a resting pedal repeats its readings, and taking them in again would
+    // change nothing.
+    uint32_t takeRepeatedValues() { return repeatedValues_.exchange(0); }
     const std::string& path() const { return path_; }
     // True once the I/O thread has ended, waiting at most `bound` for it.
     bool waitForThreadEnd(std::chrono::milliseconds bound);
@@ -92,8 +96,9 @@ public:
     // How long after a frame went out the answer is read the moment it comes: a firmware block
     // request, which the unit sends only once the previous block arrived.
     static constexpr std::chrono::milliseconds kAnswerWindow{10};
-    // Until the next beat, on the steady clock shared by the units' reader and the window.
-    static std::chrono::milliseconds untilNextBeat();
+    // Until the next beat, on the steady clock shared by the units' reader and the window; with
+    // `beats` above 1, until the next beat that begins a run of that many.
+    static std::chrono::milliseconds untilNextBeat(int beats = 1);
     static constexpr std::chrono::milliseconds kLoopPause{1};
 
 private:
@@ -103,9 +108,10 @@ private:
 
     void run();
     void sendQueuedFrames();
-    // For the reader: takes what the unit sent and tells the window; true when there was any.
+    // For the reader: takes what the unit sent and tells the window when there is news; true
+    // when there was any report.
     bool readAvailable();
-    enum class ReadResult { Nothing, Taken, Failed };
+    enum class ReadResult { Nothing, OnlyRepeats, Queued, Failed };
     ReadResult readAvailableReports();
     int pollDescriptor() const { return handle_->pollDescriptor(); }
     std::chrono::steady_clock::time_point lastSend() const { return lastSend_; }
@@ -120,6 +126,8 @@ private:
     std::deque<Payload> taken_;  // the reader's batches handed over, not yet taken one by one
     ManualResetEvent sendQueuedEvent_;
     ManualResetEvent receivedEvent_;
+    std::atomic<uint32_t> repeatedValues_{0};
+    std::optional<Payload> lastValues_;  // the reader's own: the last values report it queued
     std::atomic<std::chrono::steady_clock::time_point> lastSend_{};
     std::unique_ptr<HidHandle> handle_;
     std::string path_;

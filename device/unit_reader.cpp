@@ -42,6 +42,12 @@ void UnitReader::remove(HidDevice& unit) {
     }
 }
 
+void UnitReader::setWatched(bool watched) {
+    if (watched_.exchange(watched) != watched) {
+        wake_.set();  // the wait under way was worked out for the other pace
+    }
+}
+
 void UnitReader::run() {
     pthread_setname_np(pthread_self(), "tunewell-io");
     while (readOnce()) {
@@ -76,7 +82,8 @@ bool UnitReader::readOnce() {
             }
         }
     }
-    const auto untilBeat = HidDevice::untilNextBeat();
+    constexpr int kUnwatchedBeats = 2;
+    const auto untilBeat = HidDevice::untilNextBeat(watched_ ? 1 : kUnwatchedBeats);
     const auto beat = Clock::now() + untilBeat;
     int ready = 0;
     do {

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,6 +24,9 @@ public:
     void remove(HidDevice& unit);
     // A unit's waiting changed (a frame went out): its descriptor is watched afresh.
     void wake() { wake_.set(); }
+    // While nobody sees the readings, a streaming unit is read every other beat: half the
+    // wake-ups, and 50 reports at 1000 a second still fit in the 64 the kernel keeps.
+    void setWatched(bool watched);
 
 private:
     UnitReader() = default;
@@ -41,6 +45,7 @@ private:
     std::vector<Slot> slots_;
     std::thread thread_;
     ManualResetEvent wake_;
+    std::atomic<bool> watched_{true};
     // The thread's own, kept between waits so that a beat allocates nothing.
     std::vector<pollfd> waitList_;
     std::vector<const HidDevice*> waitedUnits_;

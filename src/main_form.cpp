@@ -19,6 +19,7 @@
 #include "qt_message_sink.h"
 #include "settings_file.h"
 #include "unit_access.h"
+#include "unit_reader.h"
 #include "update_progress_form.h"
 
 namespace {
@@ -97,6 +98,7 @@ MainForm::~MainForm() {
     // The editors may sit on a unit page; give them back to the template so each is deleted once.
     moveEditorsTo(ui.templatePage);
     stopUnitThreads();
+    UnitReader::instance().setWatched(true);
     Global::reset();
 }
 
@@ -536,12 +538,14 @@ void MainForm::showDataRate() {
 }
 
 void MainForm::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
-        showDataRate();
+    if (event->type() == QEvent::WindowStateChange) {
+        UnitReader::instance().setWatched(!isMinimized());
+        if (!isMinimized()) {
+            showDataRate();
+        }
     }
     QWidget::changeEvent(event);
 }
-
 
 void MainForm::serveFirmwareBlock(HidDevice& dev, const Payload& recvBytes) {
     firmwareTransfer_.serveFirmwareBlock(dev, recvBytes);

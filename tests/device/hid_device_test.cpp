@@ -6,7 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "payload.h"
 #include "simulated_rig.h"
+#include "unit_reader.h"
 
 namespace {
 
@@ -131,6 +133,79 @@ TEST_F(HidDeviceTest, ReportsAndFailuresAskTheWindowForAPass) {
     ASSERT_TRUE(device->waitForThreadEnd(5s));
     EXPECT_TRUE(device->hasError);
     EXPECT_TRUE(serviceRequested()) << "a failed unit asks for the pass that drops it";
+}
+
+TEST_F(HidDeviceTest, RepeatedReadingsAreCountedButNeitherQueuedNorWakeTheWindow) {
+    auto unit = plug();
+    unit->setBehaviour(SimulatedUnit::Behaviour::Silent);
+    auto device = open();
+    ASSERT_TRUE(unit->waitForFrames(1, 5s));
+    Channel resting(0);
+    resting.ChannelValue = 100;
+    Channel pressed(0);
+    pressed.ChannelValue = 40000;
+    const auto restingReport = encodeValues({&resting, &resting, &resting});
+    const auto pressedReport = encodeValues({&pressed, &pressed, &pressed});
+    const std::vector<uint8_t> config = {CMD_SAVECONFIG};
+    // A report between two equal readings does not make the second one new.
+    for (const auto* report : {&restingReport, &restingReport, &restingReport, &config, &restingReport,
+                               &pressedReport, &restingReport, &restingReport}) {
+        unit->sendRaw(*report);
+    }
+    uint32_t repeated = 0;
+    const auto got = receive(*device, 4);
+    ASSERT_TRUE(waitUntil([&] { return (repeated += device->takeRepeatedValues()) == 4; }));
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0][0], CMD_VALUES);
+    EXPECT_EQ(got[1][0], CMD_SAVECONFIG);
+    EXPECT_EQ(got[2], payloadFrom(pressedReport));
+    EXPECT_EQ(got[3], payloadFrom(restingReport));
+
+    HidDevice::clearServiceRequest();
+    for (int i = 0; i < 20; ++i) {
+        unit->sendRaw(restingReport);
+    }
+    ASSERT_TRUE(waitUntil([&] { return (repeated += device->takeRepeatedValues()) == 24; }));
+    EXPECT_FALSE(serviceRequested()) << "a resting pedal leaves the window asleep";
+    std::optional<Payload> payload;
+    EXPECT_FALSE(device->takeReceived(payload));
+}
+
+TEST_F(HidDeviceTest, WhileNobodyWatchesAStreamIsReadEveryOtherBeatAndLosesNothing) {
+    UnitReader::instance().setWatched(false);
+    auto unit = plug(1000);
+    auto device = open();
+    uint64_t received = 0;
+    int batches = 0;
+    auto lastArrival = std::chrono::steady_clock::now() - 1s;
+    const auto takeAll = [&] {
+        std::optional<Payload> payload;
+        bool any = false;
+        while (device->takeReceived(payload)) {
+            received += (*payload)[0] == CMD_VALUES ? 1 : 0;
+            any = true;
+        }
+        received += device->takeRepeatedValues();
+        const auto now = std::chrono::steady_clock::now();
+        if (any && now - lastArrival > 10ms) {
+            ++batches;
+        }
+        lastArrival = any ? now : lastArrival;
+    };
+    const auto end = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < end) {
+        takeAll();
+        std::this_thread::sleep_for(1ms);
+    }
+    unit->setValuesPerSecond(0);
+    const bool allCame = waitUntil([&] {
+        takeAll();
+        return received == unit->valuesSent();
+    });
+    UnitReader::instance().setWatched(true);
+    EXPECT_TRUE(allCame) << received << " of " << unit->valuesSent();
+    EXPECT_EQ(unit->valuesDropped(), 0u);
+    EXPECT_LT(batches, 30) << "read on every beat, 40 a second";
 }
 
 TEST_F(HidDeviceTest, ReceiveSignalStaysOnAfterTheFirstReport) {

@@ -965,6 +965,21 @@ TEST_F(HotkeyTest, TheDesktopIsToldTheBoundKeysAtStartAndAgainWhenTheDialogClose
     EXPECT_EQ(keys_->wantedKeys, afterDialog);
 }
 
+TEST_F(MainFormTest, AMinimisedWindowShowsTheLatestDataRateWhenItComesBack) {
+    MainForm& f = start(0);
+    f.show();
+    f.setDataRateText("Data per second: 1000");
+    EXPECT_EQ(f.ui.dataRateLabel->text(), "Data per second: 1000");
+    f.showMinimized();
+    ASSERT_TRUE(f.isMinimized());
+    f.setDataRateText("Data per second: 990");
+    f.setDataRateText("Data per second: 1001");
+    EXPECT_EQ(f.ui.dataRateLabel->text(), "Data per second: 1000") << "not laid out while minimised";
+    f.showNormal();
+    EXPECT_EQ(f.ui.dataRateLabel->text(), "Data per second: 1001");
+    EXPECT_EQ(f.ui.dataRateLabel->size(), f.ui.dataRateLabel->sizeHint());
+}
+
 TEST_F(MainFormTest, TheWindowServesArrivingAndLeavingUnitsByItself) {
     // No pass is run by hand here: the window's own first pass, arrival notifications and the
     // units' I/O threads drive the pump.

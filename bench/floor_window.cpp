@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -35,44 +36,61 @@ struct Label {
 
 }  // namespace
 
-class FloorWindow::BoxWidget : public QWidget {
+class FloorWindow::BoxPainter {
 public:
-    BoxWidget(QWidget* parent, const Box& box) : QWidget(parent), kind_(box.kind), pedal_(box.pedal) {
-        setGeometry(box.place);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        QFont bold("Arial", 13, QFont::Bold);
-        bold.setStyleHint(QFont::SansSerif);
-        setFont(bold);
-        const QFontMetricsF metrics(font());
+    BoxPainter(const Box& box, const QFont& font) : kind_(box.kind), pedal_(box.pedal), place_(box.place) {
+        const QFontMetricsF metrics(font);
         textHeight_ = static_cast<int>(std::ceil(metrics.height()));
         for (char c = ' '; c <= '~'; ++c) {
-            glyphs_[static_cast<size_t>(c)].setText(QString(QLatin1Char(c)));
-            glyphs_[static_cast<size_t>(c)].setTextFormat(Qt::PlainText);
-            glyphs_[static_cast<size_t>(c)].prepare(QTransform(), font());
+            QStaticText& glyph = glyphs_[static_cast<size_t>(c)];
+            glyph.setText(QString(QLatin1Char(c)));
+            glyph.setTextFormat(Qt::PlainText);
+            glyph.prepare(QTransform(), font);
             advances_[static_cast<size_t>(c)] = metrics.horizontalAdvance(QLatin1Char(c));
         }
     }
 
     int pedal() const { return pedal_; }
+    const QRect& place() const { return place_; }
 
-    void showReadings(const Readings& to) {
+    // Asks `window` to repaint the pixels the new readings change.
+    void showReadings(const Readings& to, QWidget& window) {
+        const auto repaint = [&](int x, int y, int w, int h) {
+            if (w > 0 && h > 0) {
+                window.update(place_.x() + x, place_.y() + y, w, h);
+            }
+        };
         switch (kind_) {
             case Kind::DeadZone: {
-                repaintColumns(rawEdge(readings_), rawEdge(to));
+                const int from = rawEdge(readings_);
+                const int at = rawEdge(to);
+                repaint(std::min(from, at), 0, std::abs(from - at), height());
                 const Label label = Label::of(to.raw, to.raw);
-                repaintChangedCharacters(label);
+                if (label_.length != label.length) {
+                    repaint(0, 0, width(), textHeight_ + 4);
+                } else {
+                    qreal x = leftOf(label);
+                    for (size_t i = 0; i < static_cast<size_t>(label.length); ++i) {
+                        if (label.characters[i] != label_.characters[i]) {
+                            const QRect cell = cellAt(x, label.characters[i]);
+                            repaint(cell.x(), cell.y(), cell.width(), cell.height());
+                        }
+                        x += advanceOf(label.characters[i]);
+                    }
+                }
                 label_ = label;
                 break;
             }
-            case Kind::Input:
-                repaintColumns(inputEdge(readings_), inputEdge(to));
+            case Kind::Input: {
+                const int from = inputEdge(readings_);
+                const int at = inputEdge(to);
+                repaint(std::min(from, at), 0, std::abs(from - at), height());
                 break;
+            }
             case Kind::Output: {
                 const int from = outputEdge(readings_);
                 const int at = outputEdge(to);
-                if (from != at) {
-                    update(0, std::min(from, at), width(), std::abs(from - at));
-                }
+                repaint(0, std::min(from, at), width(), std::abs(from - at));
                 break;
             }
             case Kind::Curve: {
@@ -80,8 +98,8 @@ public:
                 const QPoint at = liveCross(to);
                 if (from != at) {
                     for (const QPoint p : {from, at}) {
-                        update(p.x() - 2, 0, 5, height());
-                        update(0, p.y() - 2, width(), 5);
+                        repaint(p.x() - 2, 0, 5, height());
+                        repaint(0, p.y() - 2, width(), 5);
                     }
                 }
                 break;
@@ -90,15 +108,15 @@ public:
         readings_ = to;
     }
 
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QPainter painter(this);
-        const QRect part = event->region().boundingRect();
+    // Paints the part of the box that `region` (in box coordinates) covers; the painter's origin
+    // lies on the box's corner.
+    void paint(QPainter& painter, const QRegion& region, const QColor& background) {
+        const QRect part = region.boundingRect();
         switch (kind_) {
             case Kind::DeadZone:
                 painter.fillRect(part, kGray);
                 painter.fillRect(QRect(0, 0, rawEdge(readings_), height()) & part, kLightBlue);
-                drawLabel(painter, event->region());
+                drawLabel(painter, region);
                 break;
             case Kind::Input:
                 painter.fillRect(part, Qt::white);
@@ -109,28 +127,24 @@ protected:
                 painter.fillRect(QRect(0, outputEdge(readings_), width(), height()) & part, kLightBlue);
                 break;
             case Kind::Curve:
-                drawCurve(painter, part);
+                drawCurve(painter, part, background);
                 return;  // no frame
         }
-        if (!rect().adjusted(1, 1, -1, -1).contains(part)) {
+        if (!QRect(1, 1, width() - 2, height() - 2).contains(part)) {
             painter.setPen(kFrame);
-            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+            painter.drawRect(0, 0, width() - 1, height() - 1);
         }
     }
 
 private:
+    int width() const { return place_.width(); }
+    int height() const { return place_.height(); }
     int rawEdge(const Readings& r) const { return static_cast<int>(r.raw * width()); }
     int inputEdge(const Readings& r) const { return static_cast<int>(r.raw * width()); }
     int outputEdge(const Readings& r) const { return height() - static_cast<int>(r.output * height()); }
     QPoint liveCross(const Readings& r) const {
         return QPoint(11 + static_cast<int>(r.raw * (width() - 22)),
                       height() - 11 - static_cast<int>(r.output * (height() - 22)));
-    }
-
-    void repaintColumns(int a, int b) {
-        if (a != b) {
-            update(std::min(a, b), 0, std::abs(a - b), height());
-        }
     }
 
     qreal advanceOf(char c) const { return advances_[static_cast<size_t>(c)]; }
@@ -148,20 +162,6 @@ private:
         return QRect(static_cast<int>(x) - 2, 2, static_cast<int>(advanceOf(c)) + 5, textHeight_);
     }
 
-    void repaintChangedCharacters(const Label& to) {
-        if (label_.length != to.length) {
-            update(0, 0, width(), textHeight_ + 4);
-            return;
-        }
-        qreal x = leftOf(to);
-        for (size_t i = 0; i < static_cast<size_t>(to.length); ++i) {
-            if (to.characters[i] != label_.characters[i]) {
-                update(cellAt(x, to.characters[i]));
-            }
-            x += advanceOf(to.characters[i]);
-        }
-    }
-
     void drawLabel(QPainter& painter, const QRegion& region) {
         painter.setPen(Qt::black);
         qreal x = leftOf(label_);
@@ -174,10 +174,10 @@ private:
         }
     }
 
-    void drawCurve(QPainter& painter, const QRect& part) {
-        if (plot_.size() != size()) {
-            plot_ = QImage(size(), QImage::Format_RGB32);
-            plot_.fill(palette().window().color());
+    void drawCurve(QPainter& painter, const QRect& part, const QColor& background) {
+        if (plot_.isNull()) {
+            plot_ = QImage(place_.size(), QImage::Format_RGB32);
+            plot_.fill(background);
             QPainter plotPainter(&plot_);
             plotPainter.setPen(Qt::black);
             plotPainter.drawRect(10, 0, width() - 11, height() - 11);
@@ -191,10 +191,12 @@ private:
         const QPoint at = liveCross(readings_);
         painter.drawLine(at.x(), 1, at.x(), height() - 11);
         painter.drawLine(11, at.y(), width() - 1, at.y());
+        painter.setRenderHint(QPainter::Antialiasing, false);
     }
 
     Kind kind_;
     int pedal_;
+    QRect place_;
     Readings readings_;
     Label label_;
     int textHeight_ = 0;
@@ -205,14 +207,41 @@ private:
 
 FloorWindow::FloorWindow(const Layout& layout) {
     setFixedSize(layout.window);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QFont bold("Arial", 13, QFont::Bold);
+    bold.setStyleHint(QFont::SansSerif);
+    setFont(bold);
     for (const Box& box : layout.boxes) {
-        boxes_.push_back(new BoxWidget(this, box));
+        boxes_.push_back(std::make_unique<BoxPainter>(box, font()));
+        boxArea_ += box.place;
     }
     beat_.setTimerType(Qt::PreciseTimer);
     beat_.setInterval(kBeatMilliseconds);
     connect(&beat_, &QTimer::timeout, this, &FloorWindow::beat);
     clock_.start();
     beat_.start();
+}
+
+FloorWindow::~FloorWindow() = default;
+
+void FloorWindow::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QColor background = palette().window().color();
+    const QRegion outside = event->region() - boxArea_;
+    for (const QRect& r : outside) {
+        painter.fillRect(r, background);
+    }
+    for (const auto& box : boxes_) {
+        const QRegion part = event->region() & box->place();
+        if (part.isEmpty()) {
+            continue;
+        }
+        painter.save();
+        painter.setClipRegion(part);
+        painter.translate(box->place().topLeft());
+        box->paint(painter, part.translated(-box->place().topLeft()), background);
+        painter.restore();
+    }
 }
 
 void FloorWindow::beat() {
@@ -222,7 +251,7 @@ void FloorWindow::beat() {
         const double wave = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * kWaveHertz[i] * seconds);
         readings[i] = {wave, wave};
     }
-    for (BoxWidget* box : boxes_) {
-        box->showReadings(readings[static_cast<size_t>(box->pedal())]);
+    for (const auto& box : boxes_) {
+        box->showReadings(readings[static_cast<size_t>(box->pedal())], *this);
     }
 }

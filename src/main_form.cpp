@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kFirstPassDelay = 10;
-constexpr std::chrono::milliseconds kBackgroundPassInterval{100};
+constexpr std::chrono::milliseconds kBackgroundPassInterval{250};
 constexpr int kDataRateInterval = 1000;
 // After a beat, the I/O threads' batches are in: every unit is served by the same pass.
 constexpr std::chrono::milliseconds kBeatGrace{2};

@@ -475,9 +475,18 @@ TEST_F(KWinWayland, TheOverlayIsSeenAboveAFullscreenGameThatKeepsTheFocusAndTheK
         },
         10s))
         << "\"Show Overlay\" opened no overlay";
-    // While active the overlay shows its picture at its top left; the picture stays there.
-    const QString geometry =
-        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), overlay});
+    // While active the overlay shows its picture at its top left; the picture stays there. KWin
+    // may still be placing the window just after it appeared: the place is taken once it holds.
+    QString geometry;
+    ASSERT_TRUE(eventually(
+        [&] {
+            const QString before = std::exchange(
+                geometry, xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), overlay}));
+            std::this_thread::sleep_for(300ms);
+            return !geometry.isEmpty() && geometry == before;
+        },
+        10s))
+        << "the overlay never came to rest";
     const auto number = [&](const char* name) {
         return QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(name)))
             .match(geometry)
@@ -508,7 +517,8 @@ TEST_F(KWinWayland, TheOverlayIsSeenAboveAFullscreenGameThatKeepsTheFocusAndTheK
             QStringLiteral("tunewell-kwin-wayland-%1.png").arg(QLatin1String(c.platform)));
         screen.save(shot);
         EXPECT_GT(notGreen, seen.width() * seen.height() / 20)
-            << "the overlay's picture is not above the game; see " << shot.toStdString();
+            << "the overlay's picture is not above the game at (" << picture.x() << ", " << picture.y()
+            << "); see " << shot.toStdString();
         EXPECT_TRUE(game.keptFocus()) << "the game lost the focus: " << game.focus.toStdString();
     }
 }

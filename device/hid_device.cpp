@@ -171,7 +171,7 @@ std::chrono::milliseconds HidDevice::untilNextBeat(int beats) {
     return std::chrono::ceil<std::chrono::milliseconds>(next - now);
 }
 
-bool HidDevice::readAvailable() {
+HidDevice::ReadResult HidDevice::readAvailable() {
     const ReadResult result = readAvailableReports();
     if (result == ReadResult::Failed) {
         hasError = true;
@@ -179,7 +179,7 @@ bool HidDevice::readAvailable() {
     } else if (result == ReadResult::Queued) {
         serviceEvent().set();
     }
-    return result == ReadResult::Queued || result == ReadResult::OnlyRepeats;
+    return result;
 }
 
 void HidDevice::run() {

@@ -108,10 +108,9 @@ private:
 
     void run();
     void sendQueuedFrames();
-    // For the reader: takes what the unit sent and tells the window when there is news; true
-    // when there was any report.
-    bool readAvailable();
     enum class ReadResult { Nothing, OnlyRepeats, Queued, Failed };
+    // For the reader: takes what the unit sent and tells the window when there is news.
+    ReadResult readAvailable();
     ReadResult readAvailableReports();
     int pollDescriptor() const { return handle_->pollDescriptor(); }
     std::chrono::steady_clock::time_point lastSend() const { return lastSend_; }
@@ -119,7 +118,8 @@ private:
     static ManualResetEvent& serviceEvent();
 
     static constexpr size_t kMaxPayloadSize = kPayloadSize;
-    static constexpr size_t kReadBatch = 32;  // reports asked for in one go
+    // Reports asked for in one go: a batch read every other beat, 50 at 1000 a second, in one call.
+    static constexpr size_t kReadBatch = 64;
 
     ConcurrentQueue<HidFrame> sendQueue_;
     ConcurrentQueue<Payload> receiveQueue_;

@@ -61,6 +61,7 @@ bool UnitReader::readOnce() {
     waitList_.assign(1, {wake_.descriptor(), POLLIN, 0});
     waitedUnits_.clear();
     bool anyPaused = false;
+    bool allPausedRest = true;
     {
         const std::lock_guard lock(slotsMutex_);
         if (slots_.empty()) {
@@ -76,14 +77,17 @@ bool UnitReader::readOnce() {
             // unit waits on (a firmware block request) is taken the moment it comes.
             if (slot.streaming && now - slot.unit->lastSend() >= HidDevice::kAnswerWindow) {
                 anyPaused = true;
+                allPausedRest = allPausedRest && slot.resting;
             } else {
                 waitList_.push_back({slot.unit->pollDescriptor(), POLLIN, 0});
                 waitedUnits_.push_back(slot.unit);
             }
         }
     }
-    constexpr int kUnwatchedBeats = 2;
-    const auto untilBeat = HidDevice::untilNextBeat(watched_ ? 1 : kUnwatchedBeats);
+    // Nothing of a stream shows while nobody watches or every pedal rests: half the wake-ups, and
+    // a pedal pressed from rest shows at most one beat later.
+    constexpr int kQuietBeats = 2;
+    const auto untilBeat = HidDevice::untilNextBeat(watched_ && !allPausedRest ? 1 : kQuietBeats);
     const auto beat = Clock::now() + untilBeat;
     int ready = 0;
     do {
@@ -112,7 +116,10 @@ bool UnitReader::readOnce() {
                 due = !slot.streaming || beatCame;
             }
             if (due) {
-                slot.streaming = slot.unit->readAvailable();
+                const HidDevice::ReadResult result = slot.unit->readAvailable();
+                slot.streaming =
+                    result == HidDevice::ReadResult::Queued || result == HidDevice::ReadResult::OnlyRepeats;
+                slot.resting = result == HidDevice::ReadResult::OnlyRepeats;
             }
         }
     }

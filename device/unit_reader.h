@@ -24,8 +24,9 @@ public:
     void remove(HidDevice& unit);
     // A unit's waiting changed (a frame went out): its descriptor is watched afresh.
     void wake() { wake_.set(); }
-    // While nobody sees the readings, a streaming unit is read every other beat: half the
-    // wake-ups, and 50 reports at 1000 a second still fit in the 64 the kernel keeps.
+    // While nobody sees the readings, as while every streaming unit only repeats them, a unit is
+    // read every other beat: half the wake-ups, and 50 reports at 1000 a second still fit in the
+    // 64 the kernel keeps.
     void setWatched(bool watched);
 
 private:
@@ -34,6 +35,7 @@ private:
     struct Slot {
         HidDevice* unit;
         bool streaming = false;  // the last read took reports
+        bool resting = false;    // and they only repeated the readings before them
     };
 
     void run();

@@ -171,26 +171,41 @@ TEST_F(HidDeviceTest, RepeatedReadingsAreCountedButNeitherQueuedNorWakeTheWindow
     EXPECT_FALSE(device->takeReceived(payload));
 }
 
-TEST_F(HidDeviceTest, WhileNobodyWatchesAStreamIsReadEveryOtherBeatAndLosesNothing) {
-    UnitReader::instance().setWatched(false);
+// A stream whose readings nobody sees move: the window minimised, or every pedal at rest.
+struct QuietStream {
+    const char* name;
+    bool watched;
+    bool resting;
+};
+
+class QuietStreamTest : public SimulatedRig, public ::testing::WithParamInterface<QuietStream> {
+protected:
+    void TearDown() override {
+        UnitReader::instance().setWatched(true);
+        SimulatedRig::TearDown();
+    }
+};
+
+TEST_P(QuietStreamTest, IsReadEveryOtherBeatAndLosesNothing) {
+    UnitReader::instance().setWatched(GetParam().watched);
     auto unit = plug(1000);
+    unit->setReadingsFrozen(GetParam().resting);
     auto device = open();
     uint64_t received = 0;
     int batches = 0;
     auto lastArrival = std::chrono::steady_clock::now() - 1s;
     const auto takeAll = [&] {
         std::optional<Payload> payload;
-        bool any = false;
+        uint64_t got = device->takeRepeatedValues();
         while (device->takeReceived(payload)) {
-            received += (*payload)[0] == CMD_VALUES ? 1 : 0;
-            any = true;
+            got += (*payload)[0] == CMD_VALUES ? 1 : 0;
         }
-        received += device->takeRepeatedValues();
+        received += got;
         const auto now = std::chrono::steady_clock::now();
-        if (any && now - lastArrival > 10ms) {
+        if (got > 0 && now - lastArrival > 10ms) {
             ++batches;
         }
-        lastArrival = any ? now : lastArrival;
+        lastArrival = got > 0 ? now : lastArrival;
     };
     const auto end = std::chrono::steady_clock::now() + 1s;
     while (std::chrono::steady_clock::now() < end) {
@@ -198,15 +213,19 @@ TEST_F(HidDeviceTest, WhileNobodyWatchesAStreamIsReadEveryOtherBeatAndLosesNothi
         std::this_thread::sleep_for(1ms);
     }
     unit->setValuesPerSecond(0);
-    const bool allCame = waitUntil([&] {
+    EXPECT_TRUE(waitUntil([&] {
         takeAll();
         return received == unit->valuesSent();
-    });
-    UnitReader::instance().setWatched(true);
-    EXPECT_TRUE(allCame) << received << " of " << unit->valuesSent();
+    })) << received
+        << " of " << unit->valuesSent();
     EXPECT_EQ(unit->valuesDropped(), 0u);
     EXPECT_LT(batches, 30) << "read on every beat, 40 a second";
 }
+
+INSTANTIATE_TEST_SUITE_P(MinimisedOrAtRest, QuietStreamTest,
+                         ::testing::Values(QuietStream{"Minimised", false, false},
+                                           QuietStream{"EveryPedalAtRest", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HidDeviceTest, ReceiveSignalStaysOnAfterTheFirstReport) {
     auto unit = plug();

@@ -161,6 +161,10 @@ TEST_F(HidDeviceTest, RepeatedReadingsAreCountedButNeitherQueuedNorWakeTheWindow
     EXPECT_EQ(got[2], payloadFrom(pressedReport));
     EXPECT_EQ(got[3], payloadFrom(restingReport));
 
+    // The reader asks for the pass just after it queued the reports: that request is let through
+    // before the window's is cleared.
+    ASSERT_TRUE(waitUntil(serviceRequested));
+    std::this_thread::sleep_for(100ms);
     HidDevice::clearServiceRequest();
     for (int i = 0; i < 20; ++i) {
         unit->sendRaw(restingReport);

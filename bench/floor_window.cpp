@@ -60,11 +60,12 @@ public:
                 window.update(place_.x() + x, place_.y() + y, w, h);
             }
         };
+        const auto repaintColumnsBetween = [&](int a, int b) {
+            repaint(std::min(a, b), 0, std::abs(a - b), height());
+        };
         switch (kind_) {
             case Kind::DeadZone: {
-                const int from = rawEdge(readings_);
-                const int at = rawEdge(to);
-                repaint(std::min(from, at), 0, std::abs(from - at), height());
+                repaintColumnsBetween(barEdge(readings_), barEdge(to));
                 const Label label = Label::of(to.raw, to.raw);
                 if (label_.length != label.length) {
                     repaint(0, 0, width(), textHeight_ + 4);
@@ -81,12 +82,9 @@ public:
                 label_ = label;
                 break;
             }
-            case Kind::Input: {
-                const int from = inputEdge(readings_);
-                const int at = inputEdge(to);
-                repaint(std::min(from, at), 0, std::abs(from - at), height());
+            case Kind::Input:
+                repaintColumnsBetween(barEdge(readings_), barEdge(to));
                 break;
-            }
             case Kind::Output: {
                 const int from = outputEdge(readings_);
                 const int at = outputEdge(to);
@@ -115,12 +113,12 @@ public:
         switch (kind_) {
             case Kind::DeadZone:
                 painter.fillRect(part, kGray);
-                painter.fillRect(QRect(0, 0, rawEdge(readings_), height()) & part, kLightBlue);
+                painter.fillRect(QRect(0, 0, barEdge(readings_), height()) & part, kLightBlue);
                 drawLabel(painter, region);
                 break;
             case Kind::Input:
                 painter.fillRect(part, Qt::white);
-                painter.fillRect(QRect(0, 0, inputEdge(readings_), height()) & part, kLightBlue);
+                painter.fillRect(QRect(0, 0, barEdge(readings_), height()) & part, kLightBlue);
                 break;
             case Kind::Output:
                 painter.fillRect(part, Qt::white);
@@ -139,8 +137,8 @@ public:
 private:
     int width() const { return place_.width(); }
     int height() const { return place_.height(); }
-    int rawEdge(const Readings& r) const { return static_cast<int>(r.raw * width()); }
-    int inputEdge(const Readings& r) const { return static_cast<int>(r.raw * width()); }
+    // The dead-zone and input bars both end at the reading, there being no dead zone.
+    int barEdge(const Readings& r) const { return static_cast<int>(r.raw * width()); }
     int outputEdge(const Readings& r) const { return height() - static_cast<int>(r.output * height()); }
     QPoint liveCross(const Readings& r) const {
         return QPoint(11 + static_cast<int>(r.raw * (width() - 22)),

@@ -75,9 +75,9 @@ bool UnitReader::readOnce() {
             // Between the batches of a stream only the beat wakes the thread: the kernel keeps
             // what the unit sends meanwhile. For a while after a frame went out, an answer the
             // unit waits on (a firmware block request) is taken the moment it comes.
-            if (slot.streaming && now - slot.unit->lastSend() >= HidDevice::kAnswerWindow) {
+            if (slot.streaming() && now - slot.unit->lastSend() >= HidDevice::kAnswerWindow) {
                 anyPaused = true;
-                allPausedRest = allPausedRest && slot.resting;
+                allPausedRest = allPausedRest && slot.resting();
             } else {
                 waitList_.push_back({slot.unit->pollDescriptor(), POLLIN, 0});
                 waitedUnits_.push_back(slot.unit);
@@ -113,13 +113,10 @@ bool UnitReader::readOnce() {
                 readOutsidePause = readOutsidePause || due;
             } else {
                 // Paused until the beat, or added while the thread waited.
-                due = !slot.streaming || beatCame;
+                due = !slot.streaming() || beatCame;
             }
             if (due) {
-                const HidDevice::ReadResult result = slot.unit->readAvailable();
-                slot.streaming =
-                    result == HidDevice::ReadResult::Queued || result == HidDevice::ReadResult::OnlyRepeats;
-                slot.resting = result == HidDevice::ReadResult::OnlyRepeats;
+                slot.lastRead = slot.unit->readAvailable();
             }
         }
     }

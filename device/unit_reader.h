@@ -7,9 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "hid_device.h"
 #include "manual_reset_event.h"
-
-class HidDevice;
 
 // Reads every open unit's stream on one thread, so that a beat wakes one thread, not one per
 // unit. A unit streaming values is read once per beat; one that has just been sent a frame, or is
@@ -34,8 +33,10 @@ private:
 
     struct Slot {
         HidDevice* unit;
-        bool streaming = false;  // the last read took reports
-        bool resting = false;    // and they only repeated the readings before them
+        HidDevice::ReadResult lastRead = HidDevice::ReadResult::Nothing;
+        // The last read took reports; resting when they only repeated the readings before them.
+        bool streaming() const { return resting() || lastRead == HidDevice::ReadResult::Queued; }
+        bool resting() const { return lastRead == HidDevice::ReadResult::OnlyRepeats; }
     };
 
     void run();

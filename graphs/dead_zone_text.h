@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QPainter>
 #include <QRawFont>
-#include <QRegion>
 #include <QString>
 #include <QVarLengthArray>
 #include <array>

@@ -20,15 +20,10 @@ public:
         items_.insert(items_.end(), items.begin(), items.end());
     }
 
-    // Everything queued, in order, after what `into` holds already.
+    // Everything queued, in order, into `into`, which the caller has taken to the end.
     void takeAll(std::deque<T>& into) {
         std::lock_guard lock(mutex_);
-        if (into.empty()) {
-            into.swap(items_);
-        } else {
-            into.insert(into.end(), items_.begin(), items_.end());
-            items_.clear();
-        }
+        into.swap(items_);
     }
 
     std::optional<T> tryDequeue() {

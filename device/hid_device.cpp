@@ -102,19 +102,19 @@ void HidDevice::queueReport(std::span<const uint8_t> sendArray) {
 }
 
 bool HidDevice::hasReceived() const {
-    return !taken_.empty() || !receiveQueue_.empty() || receivedEvent_.isSet();
+    return nextTaken_ < taken_.size() || !receiveQueue_.empty() || receivedEvent_.isSet();
 }
 
 bool HidDevice::takeReceived(std::optional<Payload>& recvBytes) {
-    if (taken_.empty()) {
+    if (nextTaken_ == taken_.size()) {
+        nextTaken_ = 0;
         receiveQueue_.takeAll(taken_);
     }
-    if (taken_.empty()) {
+    if (nextTaken_ == taken_.size()) {
         recvBytes.reset();
         return false;
     }
-    recvBytes = taken_.front();
-    taken_.pop_front();
+    recvBytes = taken_[nextTaken_++];
     return true;
 }
 

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <future>
 #include <memory>
 #include <optional>
@@ -123,7 +122,8 @@ private:
 
     ConcurrentQueue<HidFrame> sendQueue_;
     ConcurrentQueue<Payload> receiveQueue_;
-    std::deque<Payload> taken_;  // the reader's batches handed over, not yet taken one by one
+    std::vector<Payload> taken_;  // the reader's batches handed over, taken one by one up to nextTaken_
+    size_t nextTaken_ = 0;
     ManualResetEvent sendQueuedEvent_;
     ManualResetEvent receivedEvent_;
     std::atomic<uint32_t> repeatedValues_{0};

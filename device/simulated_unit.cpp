@@ -1,10 +1,8 @@
 #include "simulated_unit.h"
 
 #include <pthread.h>
-#include <sys/socket.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -70,7 +68,7 @@ HidInterfaceInfo SimulatedUnit::interfaceInfo(const std::string& path) const {
     return {path, kPedalVendorId, kPedalProductId, kPedalReportLength, kPedalReportLength};
 }
 
-void SimulatedUnit::connect(UniqueFd wire) {
+void SimulatedUnit::connect(SimulatedHidWire wire) {
     std::lock_guard lock(mutex_);
     wire_ = std::move(wire);
     ++connections_;
@@ -223,7 +221,7 @@ void SimulatedUnit::run() {
         {
             std::lock_guard lock(mutex_);
             if (wire_.valid() && behaviour_ != Behaviour::Stalled) {
-                waitList.push_back(wire_.get());
+                waitList.push_back(wire_.frameDescriptor());
             }
             if (wire_.valid() && valuesPerSecond_ > 0 && behaviour_ != Behaviour::Silent &&
                 behaviour_ != Behaviour::Stalled) {
@@ -254,22 +252,21 @@ void SimulatedUnit::run() {
 }
 
 bool SimulatedUnit::receiveFrame() {
-    HidFrame frame{};
     if (!wire_.valid()) {
         return false;
     }
-    ssize_t n = -1;
-    // A host that closes its end with reports of ours unread resets the wire: the error comes
-    // once, ahead of the frames it wrote before closing (its stop report), which are still there.
-    do {
-        n = ::recv(wire_.get(), frame.data(), frame.size(), MSG_DONTWAIT);
-    } while (n < 0 && (errno == ECONNRESET || errno == EINTR));
-    if (n > 0) {
-        handleFrame(frame);
-    } else if (n == 0) {
-        wire_.reset();  // the host closed its handle
+    HidFrame frame{};
+    switch (wire_.receiveFrame(frame)) {
+        case HidReadStatus::Frame:
+            handleFrame(frame);
+            return true;
+        case HidReadStatus::Failed:
+            wire_.reset();  // the host closed its handle
+            return false;
+        case HidReadStatus::WouldBlock:
+            return false;
     }
-    return n > 0;
+    return false;
 }
 
 void SimulatedUnit::handleFrame(const HidFrame& frame) {
@@ -368,7 +365,7 @@ void SimulatedUnit::answerLocked(std::vector<uint8_t> payload) {
 }
 
 void SimulatedUnit::sendLocked(const std::vector<uint8_t>& payload, bool mayDrop) {
-    // hidraw never delivers an empty report, and on the packet wire it would read as a hang-up.
+    // hidraw never delivers an empty report.
     if (!wire_.valid() || payload.empty()) {
         return;
     }
@@ -378,26 +375,20 @@ void SimulatedUnit::sendLocked(const std::vector<uint8_t>& payload, bool mayDrop
     // A unit the host does not read loses its values reports, as a full kernel buffer would;
     // replies wait a little for room.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(mayDrop ? 0 : 200);
-    for (;;) {
-        const ssize_t n = ::send(wire_.get(), payload.data(), payload.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n >= 0) {
-            if (trace_) {
-                trace_->record(name_, "send", payload);
-            }
-            if (mayDrop) {
-                ++valuesSent_;
-            }
-            return;
-        }
-        // A host that closed its end may have left frames to read (its stop report): the wire
-        // is dropped when reading reaches the end, not here.
-        if ((errno != EAGAIN && errno != EWOULDBLOCK) || std::chrono::steady_clock::now() >= deadline) {
+    while (!wire_.sendReport(payload)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
             if (mayDrop) {
                 ++valuesDropped_;
             }
             return;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (trace_) {
+        trace_->record(name_, "send", payload);
+    }
+    if (mayDrop) {
+        ++valuesSent_;
     }
 }
 

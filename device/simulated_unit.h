@@ -49,7 +49,7 @@ public:
     // The interface description a backend lists for this unit.
     HidInterfaceInfo interfaceInfo(const std::string& path) const;
 
-    void connect(UniqueFd wire) override;
+    void connect(SimulatedHidWire wire) override;
     // Drops the wire as a unit does when it is pulled or resets; it can be opened again.
     void disconnect();
 
@@ -100,7 +100,7 @@ private:
     const std::string name_;
     mutable std::mutex mutex_;
     mutable std::condition_variable framesChanged_;
-    UniqueFd wire_;
+    SimulatedHidWire wire_;
     ManualResetEvent wake_;
     std::atomic<bool> quit_{false};
 

@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,15 +20,9 @@ FdHidHandle::FdHidHandle(UniqueFd fd, bool numberedReports, BatchReader::RingSet
     isSocket_ = ::fstat(fd_.get(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-ssize_t FdHidHandle::writeOnce(std::span<const uint8_t> frame) {
-    // A socket whose far end is gone must fail the write, not raise SIGPIPE.
-    return isSocket_ ? ::send(fd_.get(), frame.data(), frame.size(), MSG_NOSIGNAL)
-                     : ::write(fd_.get(), frame.data(), frame.size());
-}
-
 HidReadStatus FdHidHandle::readFrame(HidFrame& frame) {
     // While reads of the batch reader are queued, a plain read would take a report before them.
-    if (!isSocket_ && batchReader_.available()) {
+    if (batchReader_.available()) {
         bool failed = false;
         if (readFrames(std::span(&frame, 1), failed) == 1) {
             return HidReadStatus::Frame;
@@ -64,9 +57,6 @@ HidReadStatus FdHidHandle::readOnce(HidFrame& frame) {
 }
 
 size_t FdHidHandle::readFrames(std::span<HidFrame> frames, bool& failed) {
-    if (isSocket_) {
-        return receiveFrames(frames, failed);
-    }
     auto next = frames.begin();
     size_t taken = batchReader_.read(
         frames.size(),
@@ -78,42 +68,17 @@ size_t FdHidHandle::readFrames(std::span<HidFrame> frames, bool& failed) {
     return taken;
 }
 
-size_t FdHidHandle::receiveFrames(std::span<HidFrame> frames, bool& failed) {
-    // A socket hands over many records, each whole, in one call: cheaper than a ring of reads.
-    failed = false;
-    constexpr size_t kMostPerCall = 64;
-    std::array<std::array<uint8_t, kHidFrameSize + 1>, kMostPerCall> records;
-    std::array<iovec, kMostPerCall> vectors;
-    std::array<mmsghdr, kMostPerCall> messages{};
-    const size_t most = std::min(frames.size(), kMostPerCall);
-    for (size_t i = 0; i < most; ++i) {
-        vectors[i] = {records[i].data(), records[i].size()};
-        messages[i].msg_hdr.msg_iov = &vectors[i];
-        messages[i].msg_hdr.msg_iovlen = 1;
-    }
-    int received = 0;
-    do {
-        received = ::recvmmsg(fd_.get(), messages.data(), static_cast<unsigned>(most), MSG_DONTWAIT, nullptr);
-    } while (received < 0 && errno == EINTR);
-    if (received < 0) {
-        failed = errno != EAGAIN && errno != EWOULDBLOCK;
-        return 0;
-    }
-    for (int i = 0; i < received; ++i) {
-        if (messages[i].msg_len == 0) {
-            failed = true;  // the end of the stream: the device is gone
-            return static_cast<size_t>(i);
-        }
-        frames[i] = frameFromRead(std::span(records[i].data(), messages[i].msg_len), numberedReports_);
-    }
-    failed = received == 0 && most > 0;  // nothing and no error: the end of the stream
-    return static_cast<size_t>(received);
+bool FdHidHandle::writeFrame(std::span<const uint8_t> frame, std::chrono::milliseconds timeout) {
+    return writeFrameWithin(fd_.get(), isSocket_, frame, timeout);
 }
 
-bool FdHidHandle::writeFrame(std::span<const uint8_t> frame, std::chrono::milliseconds timeout) {
+bool writeFrameWithin(int fd, bool isSocket, std::span<const uint8_t> frame,
+                      std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const ssize_t n = writeOnce(frame);
+        // A socket whose far end is gone must fail the write, not raise SIGPIPE.
+        const ssize_t n = isSocket ? ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL)
+                                   : ::write(fd, frame.data(), frame.size());
         if (n == static_cast<ssize_t>(frame.size())) {
             return true;
         }
@@ -125,7 +90,7 @@ bool FdHidHandle::writeFrame(std::span<const uint8_t> frame, std::chrono::millis
         if (left.count() <= 0) {
             return false;
         }
-        pollfd p{fd_.get(), POLLOUT, 0};
+        pollfd p{fd, POLLOUT, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
             return false;
         }

@@ -9,10 +9,14 @@
 // missing ones are zero.
 HidFrame frameFromRead(std::span<const uint8_t> bytes, bool numberedReports);
 
+// Writes one frame to a non-blocking descriptor, waiting for room until the timeout; false when
+// it fails or is not taken in time. A socket whose far end is gone fails the write.
+bool writeFrameWithin(int fd, bool isSocket, std::span<const uint8_t> frame,
+                      std::chrono::milliseconds timeout);
+
 // A HID interface reached through a non-blocking descriptor that speaks hidraw's framing:
 // writes carry the report id first, reads carry it only for numbered reports. Many reports are
-// read per system call: from a socket (the simulated unit) with recvmmsg, from anything else (a
-// hidraw node) with the batch reader.
+// read per system call with the batch reader.
 class FdHidHandle : public HidHandle {
 public:
     FdHidHandle(UniqueFd fd, bool numberedReports, BatchReader::RingSetup ringSetup = nullptr);
@@ -26,8 +30,6 @@ public:
 
 private:
     HidReadStatus readOnce(HidFrame& frame);
-    size_t receiveFrames(std::span<HidFrame> frames, bool& failed);
-    ssize_t writeOnce(std::span<const uint8_t> frame);
 
     UniqueFd fd_;
     bool numberedReports_;

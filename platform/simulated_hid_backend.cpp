@@ -1,11 +1,7 @@
 #include "simulated_hid_backend.h"
 
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cerrno>
-
-#include "fd_hid_handle.h"
 
 void SimulatedHidBackend::plug(const HidInterfaceInfo& info, std::shared_ptr<SimulatedHidPeer> peer) {
     {
@@ -60,15 +56,12 @@ HidOpenResult SimulatedHidBackend::open(const std::string& path) {
         }
         peer = it->peer;
     }
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
-        return {nullptr, errno};
+    SimulatedHidLink link = makeSimulatedHidLink();
+    if (!link.host) {
+        return {nullptr, link.error};
     }
-    // A HID write is taken report by report, so the host may not get far ahead of the device.
-    const int sendBuffer = 4096;
-    ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
-    peer->connect(UniqueFd(ends[1]));
-    return {std::make_unique<FdHidHandle>(UniqueFd(ends[0]), false), 0};
+    peer->connect(std::move(link.device));
+    return {std::move(link.host), 0};
 }
 
 int SimulatedHidBackend::takeArrivals() {

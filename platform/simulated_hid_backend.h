@@ -6,14 +6,14 @@
 
 #include "hid_backend.h"
 #include "manual_reset_event.h"
+#include "simulated_hid_wire.h"
 
-// The far end of a simulated HID device. Each open() of the device hands the peer a fresh
-// wire: a packet socket on which it reads the host's 65-byte frames (report id first) and
-// writes its input reports as hidraw would deliver them (64 bytes, no report id).
+// The far end of a simulated HID device. Each open() of the device hands the peer the device's
+// end of a fresh wire.
 class SimulatedHidPeer {
 public:
     virtual ~SimulatedHidPeer() = default;
-    virtual void connect(UniqueFd wire) = 0;
+    virtual void connect(SimulatedHidWire wire) = 0;
 };
 
 // Simulated HID devices plugged in by tests, benchmarks and demos.

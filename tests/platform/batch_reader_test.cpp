@@ -209,9 +209,9 @@ TEST_F(BatchReaderCallsTest, DroppedOnAnotherThreadWhileReadsWait) {
     owner.join();
 }
 
-// The handle turns records into frames whichever way it reads: a socket many at a time through
-// recvmmsg, anything else (hidraw; here a pipe that keeps records apart) through the batch reader
-// or, where the kernel refuses that, one read per record. Single reads go through the same queue
+// The handle turns records into frames whichever way it reads: through the batch reader or, where
+// the kernel refuses that, one read per record, from hidraw or anything that keeps records apart
+// as it does (here a packet socket or a packet pipe). Single reads go through the same queue
 // as batches, so mixing the two keeps the order.
 TEST(FdHidHandleBatches, SingleReadsAndBatchesShareOneOrder) {
     struct Case {
@@ -249,9 +249,7 @@ TEST(FdHidHandleBatches, SingleReadsAndBatchesShareOneOrder) {
             order.push_back(frame[1]);
         }
         EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-        if (!c.socket) {
-            EXPECT_EQ(handle.batchReader().available(), !refused);
-        }
+        EXPECT_EQ(handle.batchReader().available(), !refused);
         device.reset();
         EXPECT_EQ(handle.readFrame(frame), HidReadStatus::Failed);
     }

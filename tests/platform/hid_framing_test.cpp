@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fd_hid_handle.h"
+#include "simulated_hid_wire.h"
 
 namespace {
 
@@ -52,44 +53,79 @@ TEST(HidFraming, ReadsBecomeSixtyFiveByteFrames) {
     }
 }
 
-class FdHidHandleTest : public ::testing::Test {
+// A handle and the device's end of its wire: a descriptor that speaks hidraw's framing (a packet
+// socket stands in for the node) and the simulated units' wire.
+enum class Wire { Descriptor, Simulated };
+
+class HidHandleTest : public ::testing::TestWithParam<Wire> {
 protected:
     void SetUp() override {
-        int ends[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, ends), 0);
-        handle = std::make_unique<FdHidHandle>(UniqueFd(ends[0]), false);
-        device.reset(ends[1]);
+        if (GetParam() == Wire::Descriptor) {
+            int ends[2];
+            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, ends), 0);
+            handle = std::make_unique<FdHidHandle>(UniqueFd(ends[0]), false);
+            descriptor.reset(ends[1]);
+        } else {
+            SimulatedHidLink link = makeSimulatedHidLink();
+            ASSERT_NE(link.host, nullptr);
+            handle = std::move(link.host);
+            simulated = std::move(link.device);
+        }
     }
-    std::unique_ptr<FdHidHandle> handle;
-    UniqueFd device;
+    bool sendReport(std::span<const uint8_t> report) {
+        if (GetParam() == Wire::Descriptor) {
+            return ::send(descriptor.get(), report.data(), report.size(), 0) ==
+                   static_cast<ssize_t>(report.size());
+        }
+        return simulated.sendReport(report);
+    }
+    // What the device took from the wire, at most a frame.
+    std::vector<uint8_t> receive() {
+        HidFrame frame{};
+        if (GetParam() == Wire::Descriptor) {
+            const ssize_t n = ::recv(descriptor.get(), frame.data(), frame.size(), 0);
+            return {frame.begin(), frame.begin() + std::max<ssize_t>(n, 0)};
+        }
+        return simulated.receiveFrame(frame) == HidReadStatus::Frame
+                   ? std::vector<uint8_t>(frame.begin(), frame.end())
+                   : std::vector<uint8_t>{};
+    }
+    void unplug() {
+        descriptor.reset();
+        simulated.reset();
+    }
+
+    std::unique_ptr<HidHandle> handle;
+    UniqueFd descriptor;
+    SimulatedHidWire simulated;
 };
 
-TEST_F(FdHidHandleTest, WritesTheWholeFrameReportIdFirst) {
+TEST_P(HidHandleTest, WritesTheWholeFrameReportIdFirst) {
     HidFrame frame{};
     frame[1] = 4;
     ASSERT_TRUE(handle->writeFrame(frame, std::chrono::milliseconds(100)));
-    uint8_t got[80];
-    ASSERT_EQ(::recv(device.get(), got, sizeof got, 0), 65);
+    const auto got = receive();
+    ASSERT_EQ(got.size(), 65u);
     EXPECT_EQ(got[0], 0);
     EXPECT_EQ(got[1], 4);
 }
 
-TEST_F(FdHidHandleTest, ReadReportsWouldBlockWhenNothingWaitsAndFailedWhenTheDeviceIsGone) {
+TEST_P(HidHandleTest, ReadReportsWouldBlockWhenNothingWaitsAndFailedWhenTheDeviceIsGone) {
     HidFrame frame;
     EXPECT_EQ(handle->readFrame(frame), HidReadStatus::WouldBlock);
     const uint8_t report[] = {16, 0xFF, 0xFF};
-    ASSERT_EQ(::send(device.get(), report, sizeof report, 0), 3);
+    ASSERT_TRUE(sendReport(report));
     ASSERT_EQ(handle->readFrame(frame), HidReadStatus::Frame);
     EXPECT_EQ(frame[1], 16);
     EXPECT_EQ(frame[2], 0xFF);
     EXPECT_EQ(frame[4], 0);
-    device.reset();
+    unplug();
     EXPECT_EQ(handle->readFrame(frame), HidReadStatus::Failed);
 }
 
 // Reports taken many at a time keep their order, none is lost between two batches, an over-long
 // one is cut, and the end of the device comes after every report it sent.
-TEST_F(FdHidHandleTest, ReportsReadInBatchesKeepTheirOrderAndNoneIsLost) {
+TEST_P(HidHandleTest, ReportsReadInBatchesKeepTheirOrderAndNoneIsLost) {
     std::vector<HidFrame> frames(32);
     bool failed = true;
     EXPECT_EQ(handle->readFrames(frames, failed), 0u);
@@ -98,7 +134,7 @@ TEST_F(FdHidHandleTest, ReportsReadInBatchesKeepTheirOrderAndNoneIsLost) {
     for (int i = 0; i < kReports; ++i) {
         std::vector<uint8_t> report(i == 7 ? 70 : 3, 0xAB);
         report[0] = static_cast<uint8_t>(i);
-        ASSERT_EQ(::send(device.get(), report.data(), report.size(), 0), static_cast<ssize_t>(report.size()));
+        ASSERT_TRUE(sendReport(report));
     }
     std::vector<int> order;
     for (int batch = 0; batch < 4 && static_cast<int>(order.size()) < kReports; ++batch) {
@@ -117,20 +153,23 @@ TEST_F(FdHidHandleTest, ReportsReadInBatchesKeepTheirOrderAndNoneIsLost) {
     EXPECT_EQ(order, expected);
 
     const uint8_t last[] = {99};
-    ASSERT_EQ(::send(device.get(), last, sizeof last, 0), 1);
-    device.reset();
+    ASSERT_TRUE(sendReport(last));
+    unplug();
     EXPECT_EQ(handle->readFrames(frames, failed), 1u);
     EXPECT_EQ(frames[0][1], 99);
+    if (!failed) {  // a wire may tell its end on the read after the last report
+        EXPECT_EQ(handle->readFrames(frames, failed), 0u);
+    }
     EXPECT_TRUE(failed) << "the end follows the last report";
 }
 
-TEST_F(FdHidHandleTest, WriteToAVanishedDeviceFailsInsteadOfRaisingSigpipe) {
-    device.reset();
+TEST_P(HidHandleTest, WriteToAVanishedDeviceFailsInsteadOfRaisingSigpipe) {
+    unplug();
     HidFrame frame{};
     EXPECT_FALSE(handle->writeFrame(frame, std::chrono::milliseconds(100)));
 }
 
-TEST_F(FdHidHandleTest, WriteThatIsNeverTakenTimesOut) {
+TEST_P(HidHandleTest, WriteThatIsNeverTakenTimesOut) {
     HidFrame frame{};
     bool everFailed = false;
     for (int i = 0; i < 1000 && !everFailed; ++i) {
@@ -138,5 +177,10 @@ TEST_F(FdHidHandleTest, WriteThatIsNeverTakenTimesOut) {
     }
     EXPECT_TRUE(everFailed) << "a device that never reads must eventually refuse writes";
 }
+
+INSTANTIATE_TEST_SUITE_P(Wires, HidHandleTest, ::testing::Values(Wire::Descriptor, Wire::Simulated),
+                         [](const ::testing::TestParamInfo<Wire>& info) {
+                             return info.param == Wire::Descriptor ? "Descriptor" : "Simulated";
+                         });
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <array>
 
 #include "simulated_hid_backend.h"
@@ -8,8 +7,8 @@ namespace {
 
 class EchoPeer : public SimulatedHidPeer {
 public:
-    void connect(UniqueFd wire) override { this->wire = std::move(wire); }
-    UniqueFd wire;
+    void connect(SimulatedHidWire wire) override { this->wire = std::move(wire); }
+    SimulatedHidWire wire;
 };
 
 class CountingObserver : public HidBackend::Observer {
@@ -44,7 +43,7 @@ TEST(SimulatedHidBackend, OpenHandsThePeerTheFarEndOfTheWire) {
     ASSERT_NE(handle, nullptr);
     ASSERT_TRUE(peer->wire.valid());
     const uint8_t report[] = {1, 0x17, 0};
-    ASSERT_EQ(::send(peer->wire.get(), report, sizeof report, 0), 3);
+    ASSERT_TRUE(peer->wire.sendReport(report));
     HidFrame frame;
     ASSERT_EQ(handle->readFrame(frame), HidReadStatus::Frame);
     EXPECT_EQ(frame[0], 0) << "the simulated wire speaks unnumbered hidraw framing";
@@ -52,26 +51,47 @@ TEST(SimulatedHidBackend, OpenHandsThePeerTheFarEndOfTheWire) {
     EXPECT_EQ(frame[2], 0x17);
 }
 
-TEST(SimulatedHidBackend, TheWireHoldsWhatHidrawKeepsForAReader) {
+TEST(SimulatedHidBackend, TheWireHoldsWhatHidrawKeepsForAReaderAndThenRefuses) {
     // The host reads in batches; a unit streaming meanwhile must find room for as many reports
     // as the kernel keeps for a hidraw reader (64), or the simulation would lose what a real
-    // unit does not.
+    // unit does not. A host that stops reading must not hold the unit up either.
     SimulatedHidBackend backend;
     auto peer = std::make_shared<EchoPeer>();
     backend.plug({"/sim/1", 1, 2, 65, 65}, peer);
     auto handle = backend.open("/sim/1").handle;
     ASSERT_NE(handle, nullptr);
-    const std::array<uint8_t, 64> report{16};
     int queued = 0;
-    while (queued < 64 && ::send(peer->wire.get(), report.data(), report.size(), MSG_DONTWAIT) == 64) {
-        ++queued;
+    std::array<uint8_t, 64> report{16};
+    while (queued < 10000 && peer->wire.sendReport(report)) {
+        report[1] = static_cast<uint8_t>(++queued);
     }
-    EXPECT_EQ(queued, 64);
+    EXPECT_GE(queued, 64);
+    EXPECT_LT(queued, 10000) << "a full wire refuses the report";
     HidFrame frame;
     for (int i = 0; i < queued; ++i) {
         ASSERT_EQ(handle->readFrame(frame), HidReadStatus::Frame) << "report " << i;
+        ASSERT_EQ(frame[2], static_cast<uint8_t>(i));
     }
     EXPECT_EQ(handle->readFrame(frame), HidReadStatus::WouldBlock);
+}
+
+TEST(SimulatedHidBackend, AHostThatClosedItsEndCostsTheDeviceItsReportsNotItsProcess) {
+    // A write to a pipe nobody reads raises SIGPIPE, which would end the whole test program.
+    SimulatedHidBackend backend;
+    auto peer = std::make_shared<EchoPeer>();
+    backend.plug({"/sim/1", 1, 2, 65, 65}, peer);
+    auto handle = backend.open("/sim/1").handle;
+    ASSERT_NE(handle, nullptr);
+    const HidFrame stop{0, 0xFF};
+    ASSERT_TRUE(handle->writeFrame(stop, std::chrono::milliseconds(100)));
+    handle.reset();
+    const uint8_t report[] = {16};
+    EXPECT_TRUE(peer->wire.sendReport(report));
+    HidFrame frame{};
+    EXPECT_EQ(peer->wire.receiveFrame(frame), HidReadStatus::Frame)
+        << "frames written before the close still come";
+    EXPECT_EQ(frame[1], 0xFF);
+    EXPECT_EQ(peer->wire.receiveFrame(frame), HidReadStatus::Failed) << "then the close";
 }
 
 }  // namespace

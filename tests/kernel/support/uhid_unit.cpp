@@ -4,7 +4,6 @@
 #include <linux/uhid.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -66,13 +65,13 @@ UhidUnit::UhidUnit(std::shared_ptr<SimulatedUnit> unit, std::string name)
         uhid_.reset();
         return;
     }
-    int wire[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, wire) != 0) {
-        ADD_FAILURE() << "socketpair failed";
+    SimulatedHidLink link = makeSimulatedHidLink();
+    if (!link.host) {
+        ADD_FAILURE() << "the unit's wire cannot be made: " << std::strerror(link.error);
         return;
     }
-    wire_.reset(wire[0]);
-    unit_->connect(UniqueFd(wire[1]));
+    wire_ = std::move(link.host);
+    unit_->connect(std::move(link.device));
     thread_ = std::thread(&UhidUnit::run, this);
 }
 
@@ -120,7 +119,8 @@ void UhidUnit::run() {
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
         const bool slotOpen = now >= nextSlot;
-        pollfd watched[] = {{stop_.get(), POLLIN, 0}, {uhid_.get(), POLLIN, 0}, {wire_.get(), POLLIN, 0}};
+        pollfd watched[] = {
+            {stop_.get(), POLLIN, 0}, {uhid_.get(), POLLIN, 0}, {wire_->pollDescriptor(), POLLIN, 0}};
         const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(nextSlot - now);
         const timespec untilSlot{0, static_cast<long>(wait.count())};
         if (::ppoll(watched, slotOpen ? 3 : 2, slotOpen ? nullptr : &untilSlot, nullptr) < 0) {
@@ -153,7 +153,7 @@ bool UhidUnit::forwardToUnit() {
     if (event.type == UHID_OUTPUT) {
         ++framesReceived_;
         // hidraw passes the report id byte first, as the unit's wire carries it.
-        ::send(wire_.get(), event.u.output.data, event.u.output.size, MSG_NOSIGNAL);
+        wire_->writeFrame(std::span(event.u.output.data, event.u.output.size), std::chrono::seconds(1));
     } else if (event.type == UHID_GET_REPORT || event.type == UHID_SET_REPORT) {
         // The unit has no feature reports; a request left unanswered would hold the caller.
         uhid_event reply{};
@@ -166,19 +166,21 @@ bool UhidUnit::forwardToUnit() {
 }
 
 bool UhidUnit::forwardToHost() {
+    HidFrame frame{};
+    const HidReadStatus status = wire_->readFrame(frame);
+    if (status != HidReadStatus::Frame) {
+        return status == HidReadStatus::WouldBlock;
+    }
     uhid_event event{};
     event.type = UHID_INPUT2;
-    const ssize_t n = ::recv(wire_.get(), event.u.input2.data, sizeof event.u.input2.data, MSG_DONTWAIT);
-    if (n <= 0) {
-        return n < 0 && (errno == EINTR || errno == EAGAIN);
-    }
-    event.u.input2.size = static_cast<uint16_t>(n);
+    // The unit's reports carry no report id: the frame's first byte is not sent.
+    std::copy(frame.begin() + 1, frame.end(), event.u.input2.data);
+    event.u.input2.size = kHidFrameSize - 1;
     if (numbered_) {
         const uint64_t number = reportsSent_;
         for (size_t i = 0; i < 4; ++i) {
             event.u.input2.data[kNumberOffset + i] = static_cast<uint8_t>(number >> (8 * i));
         }
-        event.u.input2.size = std::max<uint16_t>(event.u.input2.size, kNumberOffset + 4);
     }
     if (!writeEvent(uhid_.get(), event)) {
         return false;

@@ -50,7 +50,7 @@ private:
     std::shared_ptr<SimulatedUnit> unit_;
     std::string name_;
     UniqueFd uhid_;
-    UniqueFd wire_;  // the bridge's end of the unit's wire
+    std::unique_ptr<HidHandle> wire_;  // the bridge's end of the unit's wire, the host's end
     UniqueFd stop_;
     std::atomic<uint64_t> framesReceived_{0}, reportsSent_{0}, valuesSent_{0};
     std::atomic<bool> numbered_{false};

@@ -35,12 +35,20 @@ TEST(SimulatedHidBackend, ListsPluggedDevicesAndAnnouncesEachArrival) {
     EXPECT_EQ(backend.open("/sim/1").handle, nullptr);
 }
 
-TEST(SimulatedHidBackend, OpenHandsThePeerTheFarEndOfTheWire) {
+// A device plugged in and opened by the host.
+class OpenedSimulatedDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backend.plug({"/sim/1", 1, 2, 65, 65}, peer);
+        handle = backend.open("/sim/1").handle;
+        ASSERT_NE(handle, nullptr);
+    }
     SimulatedHidBackend backend;
-    auto peer = std::make_shared<EchoPeer>();
-    backend.plug({"/sim/1", 1, 2, 65, 65}, peer);
-    auto handle = backend.open("/sim/1").handle;
-    ASSERT_NE(handle, nullptr);
+    std::shared_ptr<EchoPeer> peer = std::make_shared<EchoPeer>();
+    std::unique_ptr<HidHandle> handle;
+};
+
+TEST_F(OpenedSimulatedDevice, OpenHandsThePeerTheFarEndOfTheWire) {
     ASSERT_TRUE(peer->wire.valid());
     const uint8_t report[] = {1, 0x17, 0};
     ASSERT_TRUE(peer->wire.sendReport(report));
@@ -51,15 +59,10 @@ TEST(SimulatedHidBackend, OpenHandsThePeerTheFarEndOfTheWire) {
     EXPECT_EQ(frame[2], 0x17);
 }
 
-TEST(SimulatedHidBackend, TheWireHoldsWhatHidrawKeepsForAReaderAndThenRefuses) {
+TEST_F(OpenedSimulatedDevice, TheWireHoldsWhatHidrawKeepsForAReaderAndThenRefuses) {
     // The host reads in batches; a unit streaming meanwhile must find room for as many reports
     // as the kernel keeps for a hidraw reader (64), or the simulation would lose what a real
     // unit does not. A host that stops reading must not hold the unit up either.
-    SimulatedHidBackend backend;
-    auto peer = std::make_shared<EchoPeer>();
-    backend.plug({"/sim/1", 1, 2, 65, 65}, peer);
-    auto handle = backend.open("/sim/1").handle;
-    ASSERT_NE(handle, nullptr);
     int queued = 0;
     std::array<uint8_t, 64> report{16};
     while (queued < 10000 && peer->wire.sendReport(report)) {
@@ -75,13 +78,8 @@ TEST(SimulatedHidBackend, TheWireHoldsWhatHidrawKeepsForAReaderAndThenRefuses) {
     EXPECT_EQ(handle->readFrame(frame), HidReadStatus::WouldBlock);
 }
 
-TEST(SimulatedHidBackend, AHostThatClosedItsEndCostsTheDeviceItsReportsNotItsProcess) {
+TEST_F(OpenedSimulatedDevice, AHostThatClosedItsEndCostsTheDeviceItsReportsNotItsProcess) {
     // A write to a pipe nobody reads raises SIGPIPE, which would end the whole test program.
-    SimulatedHidBackend backend;
-    auto peer = std::make_shared<EchoPeer>();
-    backend.plug({"/sim/1", 1, 2, 65, 65}, peer);
-    auto handle = backend.open("/sim/1").handle;
-    ASSERT_NE(handle, nullptr);
     const HidFrame stop{0, 0xFF};
     ASSERT_TRUE(handle->writeFrame(stop, std::chrono::milliseconds(100)));
     handle.reset();

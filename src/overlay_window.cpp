@@ -124,6 +124,11 @@ bool OverlayWindow::event(QEvent* event) {
 
 void OverlayWindow::followActivation() {
     if (isActiveWindow()) {
+        if (!isVisible()) {
+            // A window manager behind with its events focuses the dialog it was asked to before
+            // the dialog was hidden; the user comes back to it through the picture only.
+            return;
+        }
         activated_ = true;
         floating_->hide();
     } else if (activated_ && isVisible() && !windowManagerKeepsActive(this)) {

@@ -151,6 +151,22 @@ TEST_F(OverlayWindowTest, AnotherActiveWindowTakesBorderAndScaleBarAndLeavesTheP
     EXPECT_EQ(o.geometry(), client);
 }
 
+// A window manager behind with its events (a loaded machine, a game starting) may give the focus
+// to the dialog once more after it was hidden, then to the game: the picture must still float.
+TEST_F(OverlayWindowTest, ALateActivationOfTheHiddenDialogLeavesThePictureFloating) {
+    OverlayWindow& o = open();
+    QWidget game;
+    game.show();
+    game.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&game));
+    ASSERT_FALSE(o.isVisible());
+
+    QApplication::setActiveWindow(&o);
+    QApplication::setActiveWindow(&game);
+    EXPECT_FALSE(o.hasActiveLook());
+    EXPECT_TRUE(o.floatingPicture()->isVisible());
+}
+
 TEST_F(OverlayWindowTest, TheMaskFollowsTheRowsShownWhileInactive) {
     OverlayWindow& o = open();
     QWidget game;

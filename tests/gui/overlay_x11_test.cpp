@@ -113,6 +113,25 @@ QImage screenArea(QRect area) {
     return screenArea(X11Desktop::x, area);
 }
 
+// The area once a picture is painted there: a window reaches the screen with its plain background
+// first, and on a loaded machine its first paint may follow a while later.
+QImage paintedScreenArea(QRect area) {
+    QImage shown;
+    EXPECT_TRUE(settleUntil([&] {
+        shown = screenArea(area);
+        QImage plain(shown.size(), shown.format());
+        plain.fill(shown.pixel(0, 0));
+        return shown != plain;
+    })) << "nothing was painted there";
+    return shown;
+}
+
+// Whether the screen comes to show `expected` there: a window mapped or moved shows its plain
+// background until its paint arrives.
+bool comesToShow(QRect area, const QImage& expected) {
+    return settleUntil([&] { return visiblyDifferentPixels(screenArea(area), expected) == 0; });
+}
+
 QRgb screenPixel(QPoint at) {
     return screenArea(QRect(at, QSize(1, 1))).pixel(0, 0);
 }
@@ -196,14 +215,14 @@ TEST_P(OverlayLooksTest, AnotherActiveWindowMakesItBorderlessAndSeeThroughWithou
     const QPoint picture = onScreen(&overlay, pictureCorner);
     const QRect banner(picture + QPoint(100, 20), QSize(400, 60));
     ASSERT_TRUE(settleUntil([&] { return seeThrough.showTheOverlay(); }));
-    const QImage bannerActive = screenArea(banner);
+    const QImage bannerActive = paintedScreenArea(banner);
 
     game->activateWindow();
     ASSERT_TRUE(settleUntil([&] { return !overlay.hasActiveLook() && seeThrough.showTheGame(); }))
         << "the background did not become see-through";
     EXPECT_FALSE(overlay.scalePanel()->isVisible());
     EXPECT_TRUE(settleUntil([&] { return floatingAt(overlay) == picture; })) << "the picture moved";
-    EXPECT_EQ(visiblyDifferentPixels(screenArea(banner), bannerActive), 0);
+    EXPECT_TRUE(comesToShow(banner, bannerActive)) << "the picture changed";
 
     // Repaints leave the game active.
     for (int i = 0; i < 5; ++i) {
@@ -219,7 +238,7 @@ TEST_P(OverlayLooksTest, AnotherActiveWindowMakesItBorderlessAndSeeThroughWithou
     EXPECT_TRUE(overlay.scalePanel()->isVisible());
     EXPECT_TRUE(settleUntil([&] { return onScreen(&overlay, pictureCorner) == picture; }))
         << "the picture moved";
-    EXPECT_EQ(visiblyDifferentPixels(screenArea(banner), bannerActive), 0);
+    EXPECT_TRUE(comesToShow(banner, bannerActive)) << "the picture changed";
 }
 
 // A compositor started or stopped while the overlay is open: the inactive overlay shows the game
@@ -233,7 +252,7 @@ TEST_P(OverlayLooksTest, FollowsACompositorThatStartsOrStopsWhileItIsOpen) {
     const SeeThroughPoints seeThrough(overlay);
     const QRect banner(onScreen(&overlay, overlay.picture()->pos()) + QPoint(100, 20), QSize(400, 60));
     ASSERT_TRUE(settleUntil([&] { return seeThrough.showTheOverlay(); }));
-    const QImage bannerShown = screenArea(banner);
+    const QImage bannerShown = paintedScreenArea(banner);
     game->activateWindow();
     ASSERT_TRUE(settleUntil([&] { return !overlay.hasActiveLook() && seeThrough.showTheGame(); }));
 
@@ -246,8 +265,7 @@ TEST_P(OverlayLooksTest, FollowsACompositorThatStartsOrStopsWhileItIsOpen) {
             << "see-through by the compositor, else cut";
         EXPECT_TRUE(settleUntil([&] { return seeThrough.showTheGame(); }))
             << "the background around the picture hides the game";
-        EXPECT_TRUE(settleUntil([&] { return visiblyDifferentPixels(screenArea(banner), bannerShown) == 0; }))
-            << "the picture changed";
+        EXPECT_TRUE(comesToShow(banner, bannerShown)) << "the picture changed";
 
         clickThePicture(overlay);
         EXPECT_TRUE(settleUntil([&] { return overlay.hasActiveLook() && seeThrough.showTheOverlay(); }))

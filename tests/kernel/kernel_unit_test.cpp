@@ -286,7 +286,10 @@ TEST_F(KernelUnit, TheRuleGivesTheUnitsNodeTheUaccessTag) {
     };
     EXPECT_TRUE(waitUntil(tagged, 5s)) << node << " has no uaccess tag (udevadm info " << node << ")";
     if (!tagged()) {
-        std::system(("udevadm info " + node + "; udevadm info -a " + node + " | head -40").c_str());
+        const std::string shown = "udevadm info " + node + "; udevadm info -a " + node + " | head -40";
+        if (std::system(shown.c_str()) != 0) {
+            ADD_FAILURE() << "could not run: " << shown;
+        }
     }
 }
 

@@ -123,15 +123,15 @@ bool OverlayWindow::event(QEvent* event) {
 }
 
 void OverlayWindow::followActivation() {
+    if (!isVisible()) {
+        // A window manager behind with its events may focus the dialog it was asked to before the
+        // dialog was hidden; the user comes back to it through the picture only.
+        return;
+    }
     if (isActiveWindow()) {
-        if (!isVisible()) {
-            // A window manager behind with its events focuses the dialog it was asked to before
-            // the dialog was hidden; the user comes back to it through the picture only.
-            return;
-        }
         activated_ = true;
         floating_->hide();
-    } else if (activated_ && isVisible() && !windowManagerKeepsActive(this)) {
+    } else if (activated_ && !windowManagerKeepsActive(this)) {
         // Not while the window manager only holds the keyboard to move the window: the user is
         // dragging the dialog.
         floatPicture();

@@ -27,6 +27,13 @@ protected:
         return *overlay;
     }
 
+    // Another window, standing in for the game, takes the focus.
+    bool activateGame() {
+        game.show();
+        game.activateWindow();
+        return QTest::qWaitForWindowActive(&game);
+    }
+
     // What the picture shows, painted afresh.
     QImage picture() const { return overlay->picture()->grab().toImage(); }
 
@@ -36,6 +43,7 @@ protected:
     float value = std::numeric_limits<float>::quiet_NaN();
     std::set<KeyEventType> asked;
     std::unique_ptr<OverlayWindow> overlay;
+    QWidget game;
 };
 
 TEST_F(OverlayWindowTest, IsLaidOutAsAnAlwaysOnTopDialogWithItsScaleBar) {
@@ -120,10 +128,7 @@ TEST_F(OverlayWindowTest, AnotherActiveWindowTakesBorderAndScaleBarAndLeavesTheP
     OverlayWindow& o = open();
     const QRect client = o.geometry();
     const QRect picture(o.picture()->mapToGlobal(QPoint()), o.picture()->size());
-    QWidget game;
-    game.show();
-    game.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&game));
+    ASSERT_TRUE(activateGame());
     EXPECT_FALSE(o.hasActiveLook());
     // Only the picture is left, in a window of its own that no window manager frames or stacks.
     const FloatingPicture* floating = o.floatingPicture();
@@ -155,10 +160,7 @@ TEST_F(OverlayWindowTest, AnotherActiveWindowTakesBorderAndScaleBarAndLeavesTheP
 // to the dialog once more after it was hidden, then to the game: the picture must still float.
 TEST_F(OverlayWindowTest, ALateActivationOfTheHiddenDialogLeavesThePictureFloating) {
     OverlayWindow& o = open();
-    QWidget game;
-    game.show();
-    game.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&game));
+    ASSERT_TRUE(activateGame());
     ASSERT_FALSE(o.isVisible());
 
     QApplication::setActiveWindow(&o);
@@ -169,10 +171,7 @@ TEST_F(OverlayWindowTest, ALateActivationOfTheHiddenDialogLeavesThePictureFloati
 
 TEST_F(OverlayWindowTest, TheMaskFollowsTheRowsShownWhileInactive) {
     OverlayWindow& o = open();
-    QWidget game;
-    game.show();
-    game.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&game));
+    ASSERT_TRUE(activateGame());
     if (o.isTranslucent()) {
         GTEST_SKIP() << "a compositor shows the see-through pixels itself";
     }

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need, only those missing.
+# Installs the Debian packages that are missing: with --program only those that building and
+# running the program need (scripts/run.sh), otherwise also those of the tests, fuzzing,
+# benchmarks and packaging (scripts/test.sh).
 set -euo pipefail
 
-packages=(
-    cmake ninja-build g++ pkg-config clang-format
+program_packages=(
+    cmake ninja-build g++ pkg-config dpkg-dev
     qt6-base-dev qt6-multimedia-dev
     libudev-dev libx11-dev libxtst-dev libxfixes-dev liburing-dev
+    fonts-liberation2  # Arial's widths, for the layout's fonts (Liberation Sans)
+)
+
+test_packages=(
+    clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick fonts-dejavu-core openbox xcompmgr
-    fonts-liberation2  # Arial's widths, for the layout's fonts (Liberation Sans)
     clang libclang-rt-14-dev
-    dpkg-dev file appstream lintian
+    file appstream lintian
     bash-completion  # runs tunewell's completion in its test
     groff-base  # renders the manual pages at 80 columns in their test
     # A sound server of the switch sound test's own and its recorder; the program itself plays
@@ -27,6 +33,13 @@ packages=(
     # kwin without its usual decoration would give the overlay no title bar
     kwin-x11 kwin-style-breeze xfwm4 metacity
 )
+
+packages=("${program_packages[@]}")
+case ${1:-} in
+    --program) ;;
+    "") packages+=("${test_packages[@]}") ;;
+    *) echo "Usage: $0 [--program]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -25,7 +25,9 @@ run_suite() {
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${CTEST_LABEL:+-L "$CTEST_LABEL"}
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNEWELL_CORE_ONLY=OFF
+# scripts/run.sh may have configured build/ without the tests.
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNEWELL_CORE_ONLY=OFF -DTUNEWELL_BUILD_TESTS=ON \
+    -DTUNEWELL_BUILD_BENCHMARKS=ON
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DTUNEWELL_CORE_ONLY=OFF -DTUNEWELL_SANITIZE=address,undefined -DTUNEWELL_BUILD_BENCHMARKS=OFF
 CTEST_LABEL=threaded run_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DTUNEWELL_SANITIZE=thread \
     -DTUNEWELL_CORE_ONLY=ON -DTUNEWELL_BUILD_BENCHMARKS=OFF

@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <QStyleFactory>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "debug_output.h"
@@ -44,12 +45,42 @@ void preferX11WhereThereIsADisplay() {
     }
 }
 
+constexpr char kHelpText[] = R"(Usage: quorvane-tunewell [--help | --version]
+
+Configures the Korvix USB pedal unit: live readings, calibration, dead zones,
+brake force and output limit, response curves, settings files, firmware, and
+hotkeys with an overlay for use in game. Any other argument changes nothing.
+
+A second start brings the window that is already open to the front.
+tunewell, its command-line companion, switches settings per game:
+tunewell --help, man tunewell, man quorvane-tunewell.
+)";
+
+// Answered on the terminal before anything needs a display; nullopt for any other arguments,
+// which change nothing.
+std::optional<int> answerOnTheTerminal(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelpText, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("quorvane-tunewell %s\n", TUNEWELL_VERSION);
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (const auto exitCode = answerOnTheTerminal(argc, argv)) {
+        return *exitCode;
+    }
     const LaunchActivation launch = LaunchActivation::fromEnvironment();
     preferX11WhereThereIsADisplay();
-    QApplication app(argc, argv);  // the arguments themselves change nothing
+    QApplication app(argc, argv);
     // Before anything else, so that a signal from now on ends the program in order.
     TerminationSignals terminationSignals;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing: with --program only those that building and
-# running the program need (scripts/run.sh), otherwise also those of the tests, fuzzing,
-# benchmarks and packaging (scripts/test.sh).
+# Installs the Debian packages that are missing: with --program only those that building,
+# running and packaging the program need (scripts/run.sh, scripts/package.sh), otherwise also
+# those of the tests, fuzzing, benchmarks and the package's checks (scripts/test.sh).
 set -euo pipefail
 
 program_packages=(
@@ -9,6 +9,7 @@ program_packages=(
     qt6-base-dev qt6-multimedia-dev
     libudev-dev libx11-dev libxtst-dev libxfixes-dev liburing-dev
     fonts-liberation2  # Arial's widths, for the layout's fonts (Liberation Sans)
+    file  # CPack's Debian package generator (scripts/package.sh) looks at the programs with it
 )
 
 test_packages=(
@@ -16,7 +17,7 @@ test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick fonts-dejavu-core openbox xcompmgr
     clang libclang-rt-14-dev
-    file appstream lintian
+    appstream lintian
     bash-completion  # runs tunewell's completion in its test
     groff-base  # renders the manual pages at 80 columns in their test
     # A sound server of the switch sound test's own and its recorder; the program itself plays

@@ -51,6 +51,15 @@ bool select(LoadSelection& selection, const std::string& name) {
     return known;
 }
 
+// The dialog's choices keep its spelling "Adjusment"; the word as spelled elsewhere is taken too.
+std::string dialogSpelling(std::string name) {
+    constexpr std::string_view kCommonSpelling = ".adjustment";
+    if (name.ends_with(kCommonSpelling)) {
+        name.replace(name.size() - kCommonSpelling.size(), kCommonSpelling.size(), ".adjusment");
+    }
+    return name;
+}
+
 std::string trimmedLowercase(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
         text.remove_prefix(1);
@@ -106,7 +115,7 @@ ParsedLoadItems parseLoadItems(const std::vector<std::string>& names) {
     LoadSelection selection = nothingSelected();
     for (const std::string& name : names) {
         const std::string lower = trimmedLowercase(name);
-        if (!select(selection, lower)) {
+        if (!select(selection, dialogSpelling(lower))) {
             parsed.unknownItem = lower;
             return parsed;
         }

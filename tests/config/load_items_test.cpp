@@ -41,6 +41,9 @@ TEST(LoadItems, EachNameTicksItsOwnBoxOnly) {
         {{"throttle.endpoint-deadzone"}, [](LoadSelection& s) { s.throttle.loadEndDeadZone = true; }},
         {{"Throttle.ADJUSMENT", " clutch.adjusment "},
          [](LoadSelection& s) { s.throttle.loadCurve = s.clutch.loadCurve = true; }},
+        // The word as it is spelled elsewhere stands beside the dialog's own spelling.
+        {{"brake.adjustment", "Throttle.Adjustment"},
+         [](LoadSelection& s) { s.brake.loadCurve = s.throttle.loadCurve = true; }},
         {{"clutch"}, [](LoadSelection& s) { s.clutch = {}; }},
     };
     for (const auto& c : cases) {
@@ -66,6 +69,8 @@ TEST(LoadItems, NoNamesTakeEverythingAndAnUnknownNameIsRefused) {
     for (const std::vector<std::string>& names :
          std::vector<std::vector<std::string>>{{"Brake/Maximum Brake Force"},
                                                {"brake.maximum-break-force"},
+                                               {"adjustment"},
+                                               {"brake.adjustments"},
                                                {"clutch.startpoint-deadzone", ""}}) {
         SCOPED_TRACE(names.front());
         const ParsedLoadItems parsed = parseLoadItems(names);

@@ -81,7 +81,8 @@ int firmwareCommand(CommandEnvironment& environment) {
     DirectUnitLink& link = environment.directLink();
     UnitSession& session = link.session();
     TerminalMessages& messages = environment.messages;
-    FirmwareTransfer transfer(messages);
+    FileMessages fileMessages(messages, path);
+    FirmwareTransfer transfer(fileMessages);
     session.firmwareTransfer = &transfer;
     TerminalProgress progress(environment.context.err, *unit);
     if (!transfer.start(unit, environment.line.file, progress)) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 TerminalMessages::TerminalMessages(std::FILE* errors, std::FILE* answers)
     : errors_(errors), answers_(answers) {}
 
@@ -49,4 +51,14 @@ MessageAnswer TerminalMessages::showMessage(const std::string& text, const std::
     const bool yes = std::fgets(answer, sizeof answer, answers_) && (answer[0] == 'y' || answer[0] == 'Y');
     declined_ = !yes;
     return yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+FileMessages::FileMessages(MessageSink& messages, std::string path)
+    : messages_(messages), path_(std::move(path)) {}
+
+MessageAnswer FileMessages::showMessage(const std::string& text, const std::string& caption,
+                                        MessageButtons buttons) {
+    // The file goes where a caption stands, so the text stays the system's own.
+    const bool named = !caption.empty() || text.find(path_) != std::string::npos;
+    return messages_.showMessage(text, named ? caption : path_ + ":", buttons);
 }

@@ -29,5 +29,19 @@ private:
     bool declined_ = false;
 };
 
+// The messages of one file's load or transfer, each saying which file it is about (unless it
+// names the file itself): a line on the terminal may stand far from the command that caused it.
+class FileMessages : public MessageSink {
+public:
+    FileMessages(MessageSink& messages, std::string path);
+
+    MessageAnswer showMessage(const std::string& text, const std::string& caption = {},
+                              MessageButtons buttons = MessageButtons::Ok) override;
+
+private:
+    MessageSink& messages_;
+    std::string path_;
+};
+
 // "\r\n" as the system writes line breaks, turned into the terminal's.
 std::string terminalText(const std::string& text);

@@ -23,7 +23,7 @@ const std::map<std::string, CommandRules>& commandRules() {
         {"get", {Command::Get, {"--unit"}, true}},
         {"apply", {Command::Apply, {"--unit", "--only", "--store"}, true}},
         {"run", {Command::Run, {"--unit", "--only"}, true}},
-        {"watch", {Command::Watch, {"--unit", "--rate", "--json"}, false}},
+        {"watch", {Command::Watch, {"--unit", "--rate", "--json", "--wide"}, false}},
         {"firmware", {Command::Firmware, {"--unit", "--yes"}, true}},
     };
     return rules;
@@ -37,13 +37,27 @@ ParsedCommandLine refuse(std::string error) {
     return {std::nullopt, std::move(error)};
 }
 
+// `list` prints "1  SN: 01A2 ...": a short number of decimal digits is the index in front, and
+// anything else the serial number, which `list` always prints with four digits or more.
+std::string applyUnit(CommandLine& line, const std::string& value) {
+    int index = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), index);
+    if (!value.empty() && value.size() <= kUnitIndexDigits && ec == std::errc() &&
+        end == value.data() + value.size()) {
+        line.unitIndex = index;
+        return "";
+    }
+    line.unitSerial = parseSerial(value);
+    return line.unitSerial ? ""
+                           : "--unit takes the index or the serial number `tunewell list` shows (1 or "
+                             "01A2), not \"" +
+                                 value + "\"";
+}
+
 // Applies one option; an empty text when it was taken, otherwise why not.
 std::string applyOption(CommandLine& line, const std::string& option, const std::string& value) {
     if (option == "--unit") {
-        line.unitSerial = parseSerial(value);
-        return line.unitSerial
-                   ? ""
-                   : "--unit takes a serial number as `tunewell list` shows it, not \"" + value + "\"";
+        return applyUnit(line, value);
     }
     if (option == "--only") {
         const ParsedLoadItems items = parseLoadItems(value);
@@ -68,6 +82,7 @@ std::string applyOption(CommandLine& line, const std::string& option, const std:
     }
     line.store = line.store || option == "--store";
     line.json = line.json || option == "--json";
+    line.wide = line.wide || option == "--wide";
     line.yes = line.yes || option == "--yes";
     return "";
 }
@@ -194,27 +209,29 @@ window.
 Commands:
   list
       the units found: index, serial number, firmware version, build date
-  get [--unit SN] FILE.xml
+  get [--unit N|SN] FILE.xml
       saves the unit's settings to FILE.xml (- for standard output), as
       "Save settings to file" does
-  apply [--unit SN] [--only ITEMS] [--store] FILE.xml
+  apply [--unit N|SN] [--only ITEMS] [--store] FILE.xml
       sends the file's settings to the unit; --store also keeps them in the
       unit, as "Save setting to Pedal" does
-  run [--unit SN] [--only ITEMS] FILE.xml -- COMMAND [ARGS...]
+  run [--unit N|SN] [--only ITEMS] FILE.xml -- COMMAND [ARGS...]
       applies FILE.xml, runs COMMAND, and puts the unit's settings back when
       it ends; exits with COMMAND's status. With no unit or a refused file it
       warns and still runs COMMAND, within a second whatever holds it back.
       Steam launch option: tunewell run gt.xml -- %command%
-  watch [--unit SN] [--rate HZ] [--json]
+  watch [--unit N|SN] [--rate HZ] [--wide | --json]
       live readings per pedal (raw, calibrated %, output %), one line per
-      sample (HZ from 1 to 1000, default 10) until Ctrl+C
-  firmware [--unit SN] [--yes] FILE.bin
+      sample (HZ from 1 to 1000, default 10) until Ctrl+C; columns under a
+      head that fit 80 columns, --wide names every value on its line
+  firmware [--unit N|SN] [--yes] FILE.bin
       replaces the unit's firmware; --yes skips the question. Ctrl+C cancels
       the transfer
 
 Options:
-  --unit SN      the unit with this serial number (as `tunewell list` shows
-                 it); needed when there are several units
+  --unit N|SN    the unit `tunewell list` shows with this index (1 to 999) or
+                 serial number (01A2: four or more hexadecimal digits);
+                 needed when there are several units
   --only ITEMS   comma-separated choices of the "Load config filter" dialog;
                  default all:
 )" + wrappedList(loadItemNames(), 17, 80) +
@@ -229,6 +246,11 @@ window is open (exit code 6).
 
 Messages go to standard error, data to standard output. Values of a file out
 of range are changed into it, and said so.
+
+A settings file keeps the window's "Maximum Brake Force" inverted, in
+hundredths of a percent taken away: <MaxBrakeForce> 0 is 100 % brake force,
+2500 is 75 %, 10000 is 0 % (no brake force at all). Dead zones are in
+hundredths of a percent too, the output limit and curve points in tenths.
 
 Exit codes:
   0    done

@@ -12,11 +12,13 @@ struct CommandLine {
     enum class Command { Help, Version, List, Get, Apply, Run, Watch, Firmware };
 
     Command command = Command::Help;
-    std::optional<uint32_t> unitSerial;  // --unit
+    std::optional<uint32_t> unitSerial;  // --unit with a serial number
+    std::optional<int> unitIndex;        // --unit with the index `list` prints, from 1
     LoadSelection only;                  // --only; everything unless given
     bool store = false;                  // --store
     int rate = 10;                       // --rate, samples per second
     bool json = false;                   // --json
+    bool wide = false;                   // --wide: watch's lines with every label, 165 columns
     bool yes = false;                    // --yes: firmware without asking
     std::string file;
     std::vector<std::string> commandArguments;  // run: COMMAND and its arguments
@@ -32,6 +34,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
 // The serial number as `list` shows it: four or more hexadecimal digits.
 std::string serialText(uint32_t serialNumber);
 std::optional<uint32_t> parseSerial(const std::string& text);
+// The longest --unit value read as the index `list` prints: a serial has at least one more digit.
+inline constexpr size_t kUnitIndexDigits = 3;
 
 // What --help prints.
 std::string helpText();

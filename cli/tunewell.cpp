@@ -10,16 +10,19 @@
 #include "settings_file.h"
 #include "settings_file_commands.h"
 #include "unit_access.h"
+#include "value_meaning.h"
 #include "window_unit_link.h"
 
 namespace {
 
 using Command = CommandLine::Command;
 
+// The units as `list` numbers them, one per line.
 std::string unitListText(const std::vector<FirmwareIdentity>& units) {
     std::string text;
+    int index = 0;
     for (const FirmwareIdentity& unit : units) {
-        text += "\n  " + serialText(unit.serialNumber);
+        text += "\n  " + std::to_string(++index) + "  " + serialText(unit.serialNumber);
     }
     return text;
 }
@@ -127,6 +130,14 @@ std::optional<uint32_t> CommandEnvironment::chooseUnit(int& exitCode) {
         exitCode = tellNoUnit();
         return std::nullopt;
     }
+    if (line.unitIndex) {
+        if (*line.unitIndex < 1 || static_cast<size_t>(*line.unitIndex) > units.size()) {
+            return tell("No unit " + std::to_string(*line.unitIndex) +
+                        "; `tunewell list` numbers them from 1 to " + std::to_string(units.size()) + ":" +
+                        unitListText(units));
+        }
+        return units[static_cast<size_t>(*line.unitIndex - 1)].serialNumber;
+    }
     if (line.unitSerial) {
         const bool found = std::any_of(units.begin(), units.end(), [&](const FirmwareIdentity& u) {
             return u.serialNumber == *line.unitSerial;
@@ -138,7 +149,8 @@ std::optional<uint32_t> CommandEnvironment::chooseUnit(int& exitCode) {
         return line.unitSerial;
     }
     if (units.size() > 1) {
-        return tell("Several units are connected; choose one with --unit SN:" + unitListText(units));
+        return tell("Several units are connected; choose one with --unit and its index or serial number:" +
+                    unitListText(units));
     }
     return units.front().serialNumber;
 }
@@ -233,10 +245,13 @@ bool CommandEnvironment::checkSettingsFile() {
     ::loadSettingsFile(QFile::decodeName(QByteArray::fromStdString(line.file)), checked, line.only, messages,
                        &clamped);
     for (const ClampedValue& value : clamped) {
-        // "QuorvaneConfig/Brake/MaxBrakeForce": the pedal and the value are what the user knows.
+        // "QuorvaneConfig/Brake/MaxBrakeForce": the pedal and the value are what the user knows,
+        // and what the value taken means in the window.
         const std::string name = value.element.substr(value.element.find('/') + 1);
+        const std::string meaning = windowMeaning(name.substr(name.rfind('/') + 1), value.taken);
         messages.note(line.file + ": " + name + " " + std::to_string(value.given) +
-                      " is out of range; it was changed to " + std::to_string(value.taken) + ".");
+                      " is out of range; it was changed to " + std::to_string(value.taken) +
+                      (meaning.empty() ? "" : ", " + meaning) + ".");
     }
     return true;
 }
@@ -245,7 +260,8 @@ bool loadSettingsFile(const QString& path, UnitSettings& settings, const LoadSel
                       MessageSink& messages, std::vector<ClampedValue>* clamped) {
     // The window's load, with the filter's choice made on the command line; nothing is sent
     // from here, the caller applies the settings once they are all loaded.
-    SettingsFileCommands files({[](Channel&) {}, [] {}, [&only] { return only; }}, messages);
+    FileMessages fileMessages(messages, QFile::encodeName(path).toStdString());
+    SettingsFileCommands files({[](Channel&) {}, [] {}, [&only] { return only; }}, fileMessages);
     return files.loadSettingsFromFile(path, settings[kClutch], settings[kBrake], settings[kThrottle],
                                       clamped) == LoadResult::Loaded;
 }

@@ -15,23 +15,41 @@ double percentOf(int32_t value) {
     return value / 655.35;
 }
 
-std::string sampleLine(const HidDevice& unit, double seconds, bool json) {
+enum class SampleForm { Columns, Wide, Json };
+
+// The columns' heads, for 80 columns: a sample below them takes 71.
+constexpr char kColumnsHead[] =
+    "                clutch               brake               throttle\n"
+    "    time    raw  cal %  out %    raw  cal %  out %    raw  cal %  out %\n";
+
+std::string sampleLine(const HidDevice& unit, double seconds, SampleForm form) {
     const Channel* channels[] = {&unit.clutchChannel, &unit.brakeChannel, &unit.throttleChannel};
     char text[512];
-    int length = json ? std::snprintf(text, sizeof text, "{\"time\":%.3f", seconds)
-                      : std::snprintf(text, sizeof text, "%8.3f", seconds);
+    int length = form == SampleForm::Json ? std::snprintf(text, sizeof text, "{\"time\":%.3f", seconds)
+                                          : std::snprintf(text, sizeof text, "%8.3f", seconds);
     for (int pedal = kClutch; pedal <= kThrottle; ++pedal) {
         const Channel& c = *channels[pedal];
+        const char* name = kPedalNames[pedal];
+        const double calibrated = percentOf(c.ChannelValueDeadZone);
+        const double output = percentOf(c.ChannelValueCalculated);
         const auto left = sizeof text - static_cast<size_t>(length);
-        length += json ? std::snprintf(text + length, left,
-                                       ",\"%s\":{\"raw\":%d,\"calibrated\":%.2f,\"output\":%.2f}",
-                                       kPedalNames[pedal], c.ChannelValue, percentOf(c.ChannelValueDeadZone),
-                                       percentOf(c.ChannelValueCalculated))
-                       : std::snprintf(text + length, left, "  %s raw %5d calibrated %6.2f%% output %6.2f%%",
-                                       kPedalNames[pedal], c.ChannelValue, percentOf(c.ChannelValueDeadZone),
-                                       percentOf(c.ChannelValueCalculated));
+        switch (form) {
+            case SampleForm::Json:
+                length += std::snprintf(text + length, left,
+                                        ",\"%s\":{\"raw\":%d,\"calibrated\":%.2f,\"output\":%.2f}", name,
+                                        c.ChannelValue, calibrated, output);
+                break;
+            case SampleForm::Wide:
+                length += std::snprintf(text + length, left, "  %s raw %5d calibrated %6.2f%% output %6.2f%%",
+                                        name, c.ChannelValue, calibrated, output);
+                break;
+            case SampleForm::Columns:
+                length += std::snprintf(text + length, left, "  %5d %6.2f %6.2f", c.ChannelValue, calibrated,
+                                        output);
+                break;
+        }
     }
-    return std::string(text) + (json ? "}" : "");
+    return std::string(text) + (form == SampleForm::Json ? "}" : "");
 }
 
 }  // namespace
@@ -53,11 +71,17 @@ int watchCommand(CommandEnvironment& environment) {
         return unit->hasError || std::find(Global::deviceList.begin(), Global::deviceList.end(), unit) ==
                                      Global::deviceList.end();
     };
+    const SampleForm form = environment.line.json   ? SampleForm::Json
+                            : environment.line.wide ? SampleForm::Wide
+                                                    : SampleForm::Columns;
+    if (form == SampleForm::Columns) {
+        std::fputs(kColumnsHead, environment.context.out);
+    }
     QElapsedTimer clock;
     clock.start();
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        const std::string line = sampleLine(*unit, clock.elapsed() / 1000.0, environment.line.json);
+        const std::string line = sampleLine(*unit, clock.elapsed() / 1000.0, form);
         std::fprintf(environment.context.out, "%s\n", line.c_str());
         std::fflush(environment.context.out);
     });

@@ -291,23 +291,23 @@ TEST_F(Tunewell, BadInputIsRefusedBeforeAnythingIsSent) {
          "<QuorvaneConfig version=\"1.1\" model=\"korvix\"><Clutch><DeadZoneMin>12a</DeadZoneMin></Clutch>"
          "</QuorvaneConfig>",
          kExitFileRefused,
-         ""},
+         "/input: Format error: \"12a\" in QuorvaneConfig/Clutch/DeadZoneMin"},
         {"unclosed element",
          {"apply", "FILE"},
          "<QuorvaneConfig version=\"1.1\" model=\"korvix\"><Clutch>",
          kExitFileRefused,
-         ""},
+         "/input: XML error: "},
         {"oversized", {"apply", "FILE"}, oversized, kExitFileRefused, ""},
         {"other root",
          {"apply", "FILE"},
          "<Settings/>",
          kExitFileRefused,
-         "not a settings file of this unit"},
+         "/input: The file is not a settings file of this unit"},
         {"other model",
          {"apply", "FILE"},
          "<QuorvaneConfig version=\"1.1\" model=\"other\"/>",
          kExitFileRefused,
-         "written for another model"},
+         "/input: The file is not a settings file of this unit: it was written for another model"},
         {"missing file", {"apply", "MISSING"}, "", kExitFileRefused, ""},
         {"a folder", {"apply", "FOLDER"}, "", kExitFileRefused, ""},
         {"unknown --only item", {"apply", "--only", "brake.colour", "FILE"}, "", kExitUsage, "unknown item"},
@@ -320,12 +320,12 @@ TEST_F(Tunewell, BadInputIsRefusedBeforeAnythingIsSent) {
          {"firmware", "--yes", "FILE"},
          QByteArray(100, 'x'),
          kExitFileRefused,
-         "Not valid Firmware file, error code: 5"},
+         "/input: Not valid Firmware file, error code: 5"},
         {"firmware without header",
          {"firmware", "--yes", "FILE"},
          QByteArray(4096, 'x'),
          kExitFileRefused,
-         "Not valid Firmware file, error code: 1"},
+         "/input: Not valid Firmware file, error code: 1"},
         {"get into a missing folder",
          {"get", "NOFOLDER"},
          "",
@@ -374,11 +374,12 @@ TEST_F(Tunewell, ExitCodesSayWhatWentWrong) {
         {2,
          {"get", "GOT"},
          kExitNoUnit,
-         "Several units are connected; choose one with --unit SN:\n  01A2\n  01A3"},
+         "Several units are connected; choose one with --unit and its index or serial number:\n  1  01A2\n"
+         "  2  01A3"},
         {2,
          {"get", "--unit", "1a9", "GOT"},
          kExitNoUnit,
-         "No unit with the serial number 01A9. The units:\n  01A2"},
+         "No unit with the serial number 01A9. The units:\n  1  01A2"},
         {2, {"get", "--unit", "01a3", "GOT"}, kExitSuccess, ""},
         {1, {"watch", "--rate", "5000"}, kExitUsage, "--rate"},
     };
@@ -390,6 +391,34 @@ TEST_F(Tunewell, ExitCodesSayWhatWentWrong) {
         const Outcome outcome = run(arguments);
         EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
         EXPECT_NE(outcome.err.find(c.errorPart), std::string::npos) << outcome.err;
+    }
+}
+
+struct UnitChoiceCase {
+    const char* unit;  // --unit's value
+    int exitCode;
+    int chosen;  // the unit that gets the settings, as `list` numbers them; 0: none
+};
+
+TEST_F(Tunewell, UnitIsChosenByTheIndexListPrintsOrByItsSerialNumber) {
+    // `list` prints "1  SN: 01A2 ..." and "2  SN: 01A3 ...": up to three decimal digits are the
+    // index, anything else the serial number, which has at least four digits.
+    const UnitChoiceCase cases[] = {
+        {"1", kExitSuccess, 1},    {"2", kExitSuccess, 2},   {"002", kExitSuccess, 2},
+        {"01A3", kExitSuccess, 2}, {"1a3", kExitSuccess, 2}, {"01a2", kExitSuccess, 1},
+        {"3", kExitNoUnit, 0},     {"0", kExitNoUnit, 0},    {"0002", kExitNoUnit, 0},
+        {"-1", kExitUsage, 0},     {"2x", kExitUsage, 0},
+    };
+    saveSettings("custom.xml", customSettings());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        plug(2);
+        const Outcome outcome = run({"apply", "--unit", c.unit, path("custom.xml")});
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(unitHas(customSettings(), static_cast<size_t>(i)), c.chosen == i + 1)
+                << "unit " << i + 1;
+        }
     }
 }
 
@@ -618,13 +647,22 @@ TEST_F(Tunewell, MessagesSayWhatWasDoneOnceAndWhere) {
          "MaxBrakeForce",
          "99999",
          kExitSuccess,
-         "FILE: Brake/MaxBrakeForce 99999 is out of range; it was changed to 10000."},
+         "FILE: Brake/MaxBrakeForce 99999 is out of range; it was changed to 10000, a Maximum Brake Force of "
+         "0 %."},
         {"brake force below its range",
          {"apply", "FILE"},
          "MaxBrakeForce",
          "-5",
          kExitSuccess,
-         "FILE: Brake/MaxBrakeForce -5 is out of range; it was changed to 0."},
+         "FILE: Brake/MaxBrakeForce -5 is out of range; it was changed to 0, a Maximum Brake Force of 100 "
+         "%."},
+        {"output limit above its range",
+         {"apply", "FILE"},
+         "BrakeOutputLimit",
+         "1500",
+         kExitSuccess,
+         "FILE: Brake/BrakeOutputLimit 1500 is out of range; it was changed to 1000, a Brake Output Limit of "
+         "100 %."},
         {"a value --only does not take is not changed",
          {"apply", "--only", "clutch", "FILE"},
          "MaxBrakeForce",
@@ -636,7 +674,7 @@ TEST_F(Tunewell, MessagesSayWhatWasDoneOnceAndWhere) {
          "MaxBrakeForce",
          "abc",
          kExitFileRefused,
-         "Format error: \"abc\" in QuorvaneConfig/Brake/MaxBrakeForce is not a whole number"},
+         "FILE: Format error: \"abc\" in QuorvaneConfig/Brake/MaxBrakeForce is not a whole number"},
         {"firmware file missing",
          {"firmware", "--yes", "MISSING"},
          nullptr,
@@ -794,6 +832,42 @@ TEST_F(Tunewell, WatchPrintsOneJsonObjectPerSampleUntilInterrupted) {
                 << line.toStdString();
         }
         EXPECT_TRUE(sample.contains(QLatin1String("time")));
+    }
+}
+
+struct WatchFormCase {
+    std::vector<std::string> arguments;
+    size_t widest;           // the longest line allowed
+    const char* firstLine;   // what the output starts with
+    const char* samplePart;  // what every sample line holds
+};
+
+TEST_F(Tunewell, WatchFitsEightyColumnsUnlessAskedForMore) {
+    const WatchFormCase cases[] = {
+        {{"watch", "--rate", "100"},
+         80,
+         "                clutch               brake               throttle\n"
+         "    time    raw  cal %  out %    raw  cal %  out %    raw  cal %  out %\n",
+         ""},
+        {{"watch", "--wide", "--rate", "100"}, 200, "", " clutch raw "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.size());
+        plug(1);
+        context.commandStarted = [&] {
+            ASSERT_TRUE(processEventsUntil([&] { return std::ftell(context.out) > 800; }));
+            kill(getpid(), SIGINT);
+        };
+        const Outcome outcome = run(c.arguments);
+        EXPECT_EQ(outcome.exitCode, kExitSuccess) << outcome.err;
+        ASSERT_EQ(outcome.out.rfind(c.firstLine, 0), 0u) << outcome.out;
+        const QList<QByteArray> lines =
+            QByteArray::fromStdString(outcome.out.substr(std::strlen(c.firstLine))).split('\n');
+        ASSERT_GE(lines.size(), 3);
+        for (const QByteArray& line : lines) {
+            EXPECT_LE(static_cast<size_t>(line.size()), c.widest) << line.toStdString();
+            EXPECT_TRUE(line.isEmpty() || line.contains(c.samplePart)) << line.toStdString();
+        }
     }
 }
 

@@ -40,11 +40,11 @@ ParsedCommandLine refuse(std::string error) {
 // `list` prints "1  SN: 01A2 ...": a short number of decimal digits is the index in front, and
 // anything else the serial number, which `list` always prints with four digits or more.
 std::string applyUnit(CommandLine& line, const std::string& value) {
-    int index = 0;
+    unsigned index = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), index);
     if (!value.empty() && value.size() <= kUnitIndexDigits && ec == std::errc() &&
         end == value.data() + value.size()) {
-        line.unitIndex = index;
+        line.unitIndex = static_cast<int>(index);
         return "";
     }
     line.unitSerial = parseSerial(value);

@@ -132,9 +132,7 @@ std::optional<uint32_t> CommandEnvironment::chooseUnit(int& exitCode) {
     }
     if (line.unitIndex) {
         if (*line.unitIndex < 1 || static_cast<size_t>(*line.unitIndex) > units.size()) {
-            return tell("No unit " + std::to_string(*line.unitIndex) +
-                        "; `tunewell list` numbers them from 1 to " + std::to_string(units.size()) + ":" +
-                        unitListText(units));
+            return tell("No unit " + std::to_string(*line.unitIndex) + ". The units:" + unitListText(units));
         }
         return units[static_cast<size_t>(*line.unitIndex - 1)].serialNumber;
     }

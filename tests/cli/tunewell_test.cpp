@@ -381,6 +381,7 @@ TEST_F(Tunewell, ExitCodesSayWhatWentWrong) {
          kExitNoUnit,
          "No unit with the serial number 01A9. The units:\n  1  01A2"},
         {2, {"get", "--unit", "01a3", "GOT"}, kExitSuccess, ""},
+        {2, {"get", "--unit", "3", "GOT"}, kExitNoUnit, "No unit 3. The units:\n  1  01A2\n  2  01A3"},
         {1, {"watch", "--rate", "5000"}, kExitUsage, "--rate"},
     };
     for (const auto& c : cases) {

@@ -29,7 +29,7 @@ expect "01A2 01A3" tunewell get --unit ""
 expect "brake.maximum-brake-force" tunewell apply --only brake.m
 expect "clutch,throttle.adjusment" tunewell apply --only clutch,throttle.a
 expect "--unit --only --store --help" tunewell apply --
-expect "--unit --rate --json --help" tunewell watch --
+expect "--unit --rate --wide --json --help" tunewell watch --
 expect "gt.xml" tunewell run ""
 expect "update.bin" tunewell firmware ""
 exit $((failures > 0))

@@ -37,6 +37,9 @@ ParsedCommandLine refuse(std::string error) {
     return {std::nullopt, std::move(error)};
 }
 
+// The longest --unit value read as the index `list` prints: a serial has at least one more digit.
+constexpr size_t kUnitIndexDigits = 3;
+
 // `list` prints "1  SN: 01A2 ...": a short number of decimal digits is the index in front, and
 // anything else the serial number, which `list` always prints with four digits or more.
 std::string applyUnit(CommandLine& line, const std::string& value) {

@@ -34,8 +34,6 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
 // The serial number as `list` shows it: four or more hexadecimal digits.
 std::string serialText(uint32_t serialNumber);
 std::optional<uint32_t> parseSerial(const std::string& text);
-// The longest --unit value read as the index `list` prints: a serial has at least one more digit.
-inline constexpr size_t kUnitIndexDigits = 3;
 
 // What --help prints.
 std::string helpText();

@@ -773,6 +773,63 @@ TEST_F(Tunewell, RunStartsTheGameWhateverHoldsItBack) {
     }
 }
 
+struct StateLinkCase {
+    const char* what;
+    const char* linkName;  // in the run state folder
+    enum class Target { OtherFile, LinkedSettings, Missing } target;
+    bool emptyRunList;
+};
+
+TEST_F(Tunewell, RunFollowsNoSymlinkInItsStateFolder) {
+    using Target = StateLinkCase::Target;
+    const StateLinkCase cases[] = {
+        {"the run list a symlink to another file", "run-01A2.runs", Target::OtherFile, false},
+        {"the kept settings a symlink to a settings file, no run listed", "run-01A2.xml",
+         Target::LinkedSettings, true},
+        {"the kept settings a symlink to a settings file, no run recorded", "run-01A2.xml",
+         Target::LinkedSettings, false},
+        {"the kept settings a symlink to another file", "run-01A2.xml", Target::OtherFile, false},
+        {"the kept settings a symlink to nothing yet", "run-01A2.xml", Target::Missing, false},
+    };
+    UnitSettings profile{Channel(0), Channel(1), Channel(2)};
+    profile[kBrake].DeadZoneMax = 4321;
+    saveSettings("profile.xml", profile);
+    UnitSettings linked{Channel(0), Channel(1), Channel(2)};
+    linked[kBrake].DeadZoneMax = 1234;
+    const int brakeForceFound = Channel(kBrake).DeadZoneMax;
+    const QString target = qpath("target");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plug(1);
+        ASSERT_TRUE(freshRunDirectory());
+        QFile::remove(target);
+        switch (c.target) {
+            case Target::OtherFile:
+                writeFile("target", "14 bytes here\n");
+                break;
+            case Target::LinkedSettings:
+                saveSettings("target", linked);
+                break;
+            case Target::Missing:
+                break;
+        }
+        const QByteArray targetBefore = fileBytes(target);
+        ASSERT_TRUE(QFile::link(target, context.runDirectory + QLatin1Char('/') + QLatin1String(c.linkName)));
+        if (c.emptyRunList) {
+            QFile runs(context.runDirectory + QStringLiteral("/run-01A2.runs"));
+            ASSERT_TRUE(runs.open(QIODevice::WriteOnly));
+        }
+        int brakeForceDuringGame = 0;
+        context.commandStarted = [&] { brakeForceDuringGame = unit().unitChannel(kBrake).DeadZoneMax; };
+        const Outcome outcome = run({"run", path("profile.xml"), "--", "true"});
+        EXPECT_EQ(outcome.exitCode, kExitSuccess) << outcome.err;
+        EXPECT_EQ(brakeForceDuringGame, 4321) << outcome.err;
+        EXPECT_EQ(unit().unitChannel(kBrake).DeadZoneMax, brakeForceFound) << "the unit ends as it was found";
+        EXPECT_EQ(QFile::exists(target), c.target != Target::Missing) << "nothing was made through the link";
+        EXPECT_EQ(fileBytes(target), targetBefore) << "what the link led to is untouched";
+    }
+}
+
 TEST_F(Tunewell, WatchPrintsOneJsonObjectPerSampleUntilInterrupted) {
     std::vector<QJsonObject> samples;
     context.commandStarted = [&] {

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "peer_user.h"
+
 RemoteClient::RemoteClient(QString socketPath) : socketPath_(std::move(socketPath)) {}
 
 bool RemoteClient::connectToWindow(std::chrono::milliseconds bound) {
@@ -9,7 +11,12 @@ bool RemoteClient::connectToWindow(std::chrono::milliseconds bound) {
     for (;;) {
         socket_.connectToServer(socketPath_);
         if (socket_.waitForConnected(static_cast<int>(bound.count()))) {
-            return true;
+            if (peerIsThisUser(static_cast<int>(socket_.socketDescriptor()))) {
+                return true;
+            }
+            // Another user's window, or whatever listens where a planted symlink led.
+            socket_.abort();
+            return false;
         }
         socket_.abort();
         if (std::chrono::steady_clock::now() >= deadline) {

@@ -37,6 +37,17 @@ RemoteAnswer RemoteClient::call(const QJsonObject& request, std::chrono::millise
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         return static_cast<int>(std::max<std::chrono::milliseconds::rep>(rest.count(), 0));
     };
+    // A window that refused the connection (busy, or not this user's) said why and closed it;
+    // the request would only meet the closed end.
+    if (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(0)) {
+        reader_.append(socket_.readAll());
+        QJsonObject refusal;
+        QString error;
+        if (reader_.next(refusal, error) == RemoteFrameReader::Status::Message) {
+            socket_.abort();
+            return RemoteAnswer::fromMessage(refusal);
+        }
+    }
     socket_.write(RemoteProtocol::encodeFrame(request));
     while (socket_.bytesToWrite() > 0) {
         if (!socket_.waitForBytesWritten(left())) {

@@ -22,6 +22,7 @@
 #include "exit_codes.h"
 #include "firmware_image.h"
 #include "hid_environment.h"
+#include "raw_connection.h"
 #include "remote_server.h"
 #include "report_codec.h"
 #include "settings_file.h"
@@ -518,6 +519,28 @@ TEST_F(Tunewell, RunRestoresTheUnitItselfWhenTheWindowClosedMeanwhile) {
     EXPECT_TRUE(unitHas(original)) << "the settings found were put back in the unit directly";
     EXPECT_EQ(outcome.err, "tunewell: The Quorvane Tunewell window was closed; the unit is opened here.\n")
         << "one sentence says what happened";
+}
+
+TEST_F(Tunewell, AWindowThatServesAllItCanIsSaidToBeBusy) {
+    context.windowSocket = qpath("window.socket");
+    StandInWindow window(context.windowSocket, QByteArray());
+    ASSERT_TRUE(window.listening());
+    // Connections held until the window refuses the next one: it serves all it can.
+    std::vector<std::unique_ptr<RawConnection>> held;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            held.push_back(std::make_unique<RawConnection>(context.windowSocket));
+            return held.back()->closedByWindow();
+        },
+        std::chrono::seconds(10)))
+        << "none of " << held.size() << " connections was refused";
+    const Outcome outcome = run({"list"});
+    EXPECT_EQ(outcome.exitCode, kExitUnitError);
+    EXPECT_NE(
+        outcome.err.find("The window serves 32 connections at once; try again when one of them has ended."),
+        std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.err.find("No Korvix unit found."), std::string::npos) << outcome.err;
 }
 
 TEST_F(Tunewell, RunThroughTheWindowLeavesTheUnitToTheWindow) {

@@ -887,6 +887,55 @@ TEST_F(Tunewell, WatchEndsWithAUnitErrorWhenTheUnitGoes) {
     EXPECT_NE(outcome.err.find("The unit 01A2 went away."), std::string::npos) << outcome.err;
 }
 
+struct SilenceCase {
+    const char* what;
+    SimulatedUnit::Behaviour behaviour;
+    bool comesBack;
+    const char* said;
+};
+
+TEST_F(Tunewell, WatchSaysWhenTheUnitFallsSilentAndCtrlCEndsItAtOnce) {
+    using Behaviour = SimulatedUnit::Behaviour;
+    const SilenceCase cases[] = {
+        {"a unit that stops answering and comes back", Behaviour::Silent, true,
+         "tunewell: The unit 01A2 has stopped sending its readings; the values shown are the last it sent.\n"
+         "tunewell: The unit 01A2 sends its readings again.\n"},
+        {"a unit that stops answering", Behaviour::Silent, false,
+         "tunewell: The unit 01A2 has stopped sending its readings; the values shown are the last it "
+         "sent.\n"},
+        {"a unit that stops reading what it is sent", Behaviour::Stalled, false,
+         "tunewell: The unit 01A2 has stopped sending its readings; the values shown are the last it "
+         "sent.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plug(1);
+        using Clock = std::chrono::steady_clock;
+        Clock::duration noticedAfter = std::chrono::hours(1);
+        Clock::time_point interrupted;
+        context.commandStarted = [&] {
+            ASSERT_TRUE(processEventsUntil([&] { return std::ftell(context.out) > 300; }));
+            unit().setBehaviour(c.behaviour);
+            const auto silentFrom = Clock::now();
+            ASSERT_TRUE(processEventsUntil([&] { return std::ftell(context.err) > 0; }));
+            noticedAfter = Clock::now() - silentFrom;
+            if (c.comesBack) {
+                const long said = std::ftell(context.err);
+                unit().setBehaviour(Behaviour::Normal);
+                ASSERT_TRUE(processEventsUntil([&] { return std::ftell(context.err) > said; }));
+            }
+            interrupted = Clock::now();
+            kill(getpid(), SIGINT);
+        };
+        const Outcome outcome = run({"watch", "--rate", "100"});
+        const auto endedAfter = Clock::now() - interrupted;
+        EXPECT_EQ(outcome.exitCode, kExitSuccess);
+        EXPECT_EQ(outcome.err, c.said);
+        EXPECT_LT(noticedAfter, std::chrono::seconds(1)) << "the silence was noticed late";
+        EXPECT_LT(endedAfter, std::chrono::seconds(1)) << "Ctrl+C waited for the unit";
+    }
+}
+
 TEST_F(Tunewell, FirmwareSendsTheValidatedImageWithATerminalProgressBar) {
     const std::vector<uint8_t> file = firmware_image::validFile(4096);
     writeFile("firmware.bin",
@@ -923,6 +972,25 @@ TEST_F(Tunewell, CtrlCCancelsTheFirmwareTransferAsTheWindowsCancelDoes) {
     const auto frames = unit().receivedFrames();
     EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
                             [](const HidFrame& f) { return f[1] == CMD_UPDATECANCEL; }));
+    EXPECT_FALSE(unit().firmwareComplete());
+    EXPECT_NE(outcome.err.find("Firmware update cancelled."), std::string::npos);
+}
+
+TEST_F(Tunewell, CtrlCEndsAFirmwareTransferToAUnitThatStoppedAnsweringAtOnce) {
+    const std::vector<uint8_t> file = firmware_image::validFile(256 * 1024);
+    writeFile("firmware.bin",
+              QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size())));
+    std::chrono::steady_clock::time_point interrupted;
+    context.commandStarted = [&] {
+        ASSERT_TRUE(processEventsUntil([&] { return changingFrames().size() > 20; }));
+        unit().setBehaviour(SimulatedUnit::Behaviour::Silent);
+        interrupted = std::chrono::steady_clock::now();
+        kill(getpid(), SIGINT);
+    };
+    const Outcome outcome = run({"firmware", "--yes", path("firmware.bin")});
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(1))
+        << "Ctrl+C waited for the unit";
+    EXPECT_EQ(outcome.exitCode, kExitCancelled) << outcome.err;
     EXPECT_FALSE(unit().firmwareComplete());
     EXPECT_NE(outcome.err.find("Firmware update cancelled."), std::string::npos);
 }

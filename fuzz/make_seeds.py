@@ -40,6 +40,16 @@ write("unit_reports", "wrong_build_other_unit", b"\x00" + reads(old_identity, co
 write("unit_reports", "acks_unknown_short_long", b"\x01" + reads(bytes([5]), bytes([32]), bytes([0x7E]), values[:7],
                                                                 values + b"\xff\xff"))
 write("unit_reports", "numbered", b"\x05" + reads(b"\x00" + identity, b"\x00" + values))
+# Build dates at the calendar's edges, and days and months that only a swap would make valid.
+def identity_on(year, month, day, build=23, serial=418):
+    return payload(bytes([1, 0, 0, 0]), struct.pack("<HHBBI", build, year, month, day, serial))
+write("unit_reports", "build_dates", b"\x00" + reads(*(identity_on(*date) for date in [
+    (1, 1, 1), (9999, 12, 31), (10000, 1, 1), (0, 1, 1), (2000, 2, 29), (1900, 2, 29), (2024, 2, 29),
+    (2023, 2, 29), (2019, 3, 7), (2019, 7, 3), (2019, 4, 30), (2019, 4, 31), (2019, 12, 13), (2019, 13, 12),
+    (2019, 0, 5), (2019, 5, 0), (2019, 1, 31), (2019, 12, 1), (65535, 255, 255)])))
+write("unit_reports", "build_and_serial_edges", b"\x00" + reads(identity_on(2019, 3, 7, 0, 0),
+                                                              identity_on(2019, 3, 7, 0xFFFF, 0xFFFFFFFF),
+                                                              identity_on(2019, 3, 7, 0x1234, 0x01000000)))
 
 # ---- firmware: flags (1 fix length and checksum, 2 jump, 4 cancel), build, position, requests, file
 def firmware_file(image_length, build=24):
@@ -64,6 +74,9 @@ write("firmware", "ends_in_header", firmware(1, 23, 0, 1, valid[:2055]))
 wrong_length = bytearray(firmware_file(952))
 wrong_length[2052:2056] = struct.pack("<I", 2999)
 write("firmware", "length_field_2999", firmware(0, 23, 0, 1, bytes(wrong_length)))
+# The builds either side of the last one that needs a pause between blocks.
+for build in (0, 17, 18, 19, 0xFFFF):
+    write("firmware", f"build_{build}_pauses", firmware(0, build, 0, 6, firmware_file(100)))
 
 # ---- settings files: two bytes choosing what to load (0x03FF: everything), then the file ----
 for folder in ("load", "saved"):

@@ -58,22 +58,18 @@ uint32_t littleEndian(const Payload& report, size_t offset, size_t width) {
 }
 
 // The build date as the format defines it, worked out here by another road than the decoder's:
-// days counted through the proleptic Gregorian calendar's 400-year cycles; 0 for no valid date.
+// the whole years before it, the whole months before it in its year, then its days; 0 for no
+// valid date.
 uint64_t buildDateTicks(int year, int month, int day) {
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    constexpr int kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    constexpr int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > kDaysIn[month - 1] + (month == 2 && leap ? 1 : 0)) {
+        day > kDaysBefore[month] - kDaysBefore[month - 1] + (month == 2 && leap ? 1 : 0)) {
         return 0;
     }
-    // Counted from 1 March, so that the leap day ends the year.
-    const int shiftedYear = year - (month <= 2 ? 1 : 0);
-    const int era = shiftedYear / 400;
-    const int yearOfEra = shiftedYear - era * 400;
-    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    // 1 January of year 1 is day 306 of the era that starts on 1 March of year 0.
-    const int64_t days = int64_t{era} * 146097 + dayOfEra - 306;
+    const int64_t yearsBefore = year - 1;
+    const int64_t days = yearsBefore * 365 + yearsBefore / 4 - yearsBefore / 100 + yearsBefore / 400 +
+                         kDaysBefore[month - 1] + (month > 2 && leap ? 1 : 0) + day - 1;
     constexpr uint64_t kTicksPerDay = 864'000'000'000;
     return static_cast<uint64_t>(days) * kTicksPerDay;
 }

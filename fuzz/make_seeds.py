@@ -51,6 +51,17 @@ write("unit_reports", "build_and_serial_edges", b"\x00" + reads(identity_on(2019
                                                               identity_on(2019, 3, 7, 0xFFFF, 0xFFFFFFFF),
                                                               identity_on(2019, 3, 7, 0x1234, 0x01000000)))
 
+# Settings saved and loaded again (the top bit of the choice), every pedal's values at the ends
+# of their ranges with each curve kind: a number in [low, high] is low + (raw % (high - low + 1)).
+ranges = [65535, 65535, 65535, 10000, 10000, 1000, None, 64000, 980, 980] + [1000] * 9
+def pedal_at(end, kind):
+    raws = [kind if span is None else (span if end == "max" else 0) for span in ranges]
+    return struct.pack("<19H", *raws)
+for end in ("min", "max"):
+    for kind in range(4):
+        write("settings_file", f"round_trip_{end}_curve{kind}",
+              struct.pack("<H", 0x83FF) + pedal_at(end, kind) * 3 + pedal_at("min", 0) * 3)
+
 # ---- firmware: flags (1 fix length and checksum, 2 jump, 4 cancel), build, position, requests, file
 def firmware_file(image_length, build=24):
     file = bytearray((i * 7 + i // 251) & 0xFF for i in range(2048 + image_length))
@@ -119,6 +130,10 @@ write("preferences_file", "records_utf16_crlf", b"\x03" + entries + pref_value(7
 write("preferences_file", "damage_between", b"\x00" + pref_value(2 << 2, 3, records[2]) + damaged(2, b"zz")
       + pref_value(7 << 2 | 0x80, 0x84, b"ab") + damaged(2, b"00") + damaged(1, b"01,02")
       + bytes([3]) + pref_value(3, 1, b"\xef\xbb\xbftext") + damaged(1, b"this line is not a value at all"))
+# Every value type there is, 32 to a file, each under a name of its own.
+for first in range(0, 256, 32):
+    write("preferences_file", f"types_{first}_to_{first + 31}",
+          b"\x00" + b"".join(pref_value((i << 2) | 2, first + i, bytes([first + i, 0x5A])) for i in range(32)))
 # Another key, then the program's key again in another case: (which other key and its case, the case).
 def other_key(other, case):
     return bytes([3, other, case])

@@ -166,14 +166,17 @@ write("controller_events", "overflow", bytes(16) + event(EV_KEY, BTN_SOUTH, 1) +
       + event(EV_KEY, BTN_SOUTH + 1, 1) + report + report)
 for path in sorted((root / "tests" / "data" / "input_devices").iterdir()):
     write("input_device", path.stem, path.read_bytes())
-# An event device written among other lines: node, bus, vendor, product, joystick, pedal unit,
+# An event device written among other lines: node, bus, vendor, product, kind, pedal unit,
 # then its NAME (quoted or bare, a length, the text), then the lines around it.
-def event_device(quoted, name, around=b"ID_INPUT=1\nNAME=\"parent\"\n"):
-    return bytes([17, 3, 0xBC, 0x0A, 2, 0, 1, 0, quoted, len(name)]) + name + around
+def event_device(quoted, name, around=b"ID_INPUT=1\nNAME=\"parent\"\n", kind=1):
+    return bytes([17, 3, 0xBC, 0x0A, 2, 0, kind, 0, quoted, len(name)]) + name + around
 for label, quoted, name in [("name_quoted", 1, b"Generic USB Gamepad"), ("name_quoted_empty", 1, b""),
                             ("name_quoted_quote", 1, b'"'), ("name_bare_quote", 0, b'"'),
                             ("name_bare_two_quotes", 0, b'""'), ("name_bare", 0, b"Wheel")]:
     write("input_device", label, event_device(quoted, name))
+# (the joystick byte: 1 a joystick, 2 without ids)
+for kind in range(4):
+    write("input_device", f"kind_{kind}", event_device(1, b"Pad", kind=kind))
 
 # ---- steps as typed: the text; its first four bytes are also a step to show and read back ----
 for i, text in enumerate(["2.5", "-1", "1e3", "1E-2", "0.29", "0.999", "-0.999", ".5", "5.", "  +7 \t",

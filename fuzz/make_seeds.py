@@ -178,6 +178,12 @@ for label, quoted, name in [("name_quoted", 1, b"Generic USB Gamepad"), ("name_q
 for kind in range(4):
     write("input_device", f"kind_{kind}", event_device(1, b"Pad", kind=kind))
 
+# ---- the load filter's choices by name: the first two bytes also choose names to read back ----
+for i, text in enumerate(["brake", " Throttle.Endpoint-Deadzone ", "clutch,brake.brake-output-limit",
+                          "throttle.startpoint-deadzone", "brake.maximum-brake-force,,", "clutch.",
+                          "\xff\x03throttle.startpoint-deadzone", "unknown", ""]):
+    write("load_items", str(i), text.encode("latin-1"))
+
 # ---- steps as typed: the text; its first four bytes are also a step to show and read back ----
 for i, text in enumerate(["2.5", "-1", "1e3", "1E-2", "0.29", "0.999", "-0.999", ".5", "5.", "  +7 \t",
                           "000.0100", "1e10", "-1e10", "1e999999999999", "99999999999999999999999",

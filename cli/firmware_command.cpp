@@ -11,6 +11,9 @@
 
 namespace {
 
+// A unit that answers reads the cancel within moments.
+constexpr std::chrono::milliseconds kCancelReadBound{300};
+
 // The progress dialog as one line on the terminal: bar, percent, blocks, speed and time left.
 // Without a terminal, a line at every tenth of the way.
 class TerminalProgress : public UpdateProgress {
@@ -104,8 +107,9 @@ int firmwareCommand(CommandEnvironment& environment) {
         transfer.cancel();
         progress.finishLine();
         messages.note("Firmware update cancelled.");
-        // The unit answers a settings request only after it read the cancel before it.
-        session.readSettings(*unit);
+        // The unit answers a settings request only after it read the cancel before it; one that
+        // stopped answering is not waited for: Ctrl+C ends the command at once.
+        session.readSettings(*unit, kCancelReadBound);
         session.firmwareTransfer = nullptr;
         return kExitCancelled;
     }

@@ -15,7 +15,9 @@ int main(int argc, char* argv[]) {
     // Only in a folder of this user's own: elsewhere another user could pose as the window, or
     // plant what `run` restores.
     QString error;
-    if (const auto runtime = PrivateFolder::runtime(error)) {
+    // Held open while the commands run: the window's socket is reached through it.
+    const std::optional<PrivateFolder> runtime = PrivateFolder::runtime(error);
+    if (runtime) {
         context.runDirectory = RunRegistry::defaultDirectory(*runtime);
         context.windowSocket = RemoteProtocol::socketPath(*runtime);
     } else {

@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <cerrno>
+#include <cstring>
 
 #include "child_process.h"
 #include "exit_codes.h"
@@ -76,8 +77,9 @@ public:
         const qint64 run = registry_.liveRuns().empty() ? 0 : getpid();
         // A window closed while the command ran leaves the unit to be put back from here.
         environment_.windowClosed();
-        const auto restore = [this, run] {
-            return environment_.link().restoreSettings(serial_, registry_.originalSettingsPath(), run);
+        const QString kept = registry_.openOriginalSettings();
+        const auto restore = [this, &kept, run] {
+            return !kept.isEmpty() && environment_.link().restoreSettings(serial_, kept, run);
         };
         const bool restored = restore() || (environment_.windowClosed() && restore());
         if (!restored) {
@@ -94,21 +96,31 @@ private:
     // The first run keeps the unit's settings. Kept settings with no run alive are what a run
     // that was killed found: they go back to the unit first, and stay what is restored.
     bool keepSettingsFound() {
-        const QString kept = registry_.originalSettingsPath();
+        const std::string keptName = QFile::encodeName(registry_.originalSettingsPath()).toStdString();
         if (registry_.hasOriginalSettings()) {
+            // Read only as a plain file of the state folder: a symlink there is not followed.
+            const QString kept = registry_.openOriginalSettings();
             UnitSettings checked{Channel(0), Channel(1), Channel(2)};
-            if (environment_.loadSettingsFile(QFile::encodeName(kept).toStdString(), checked,
-                                              LoadSelection{})) {
+            if (!kept.isEmpty() && environment_.loadSettingsFile(QFile::encodeName(kept).toStdString(),
+                                                                 checked, LoadSelection{})) {
                 note(
                     "A run on this unit ended without putting back the settings it found (it was killed); "
                     "they are put back first.");
                 return environment_.link().restoreSettings(serial_, kept, 0);
             }
-            note("The settings a killed run kept in " + QFile::encodeName(kept).toStdString() +
+            note("The settings a killed run kept in " + keptName +
                  " were refused; the unit's settings as they are now are kept instead.");
         }
         UnitSettings found{Channel(0), Channel(1), Channel(2)};
-        return environment_.link().readSettings(serial_, found) && environment_.saveSettingsFile(kept, found);
+        if (!environment_.link().readSettings(serial_, found)) {
+            return false;
+        }
+        if (!registry_.keepOriginalSettings(
+                korvixSettingsBytes(found[kClutch], found[kBrake], found[kThrottle]))) {
+            note(keptName + " could not be written: " + std::strerror(errno) + ".");
+            return false;
+        }
+        return true;
     }
 
     std::string directory() const {

@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -61,6 +61,7 @@ bool RunRegistry::lock(std::chrono::milliseconds bound) {
 }
 
 void RunRegistry::unlock() {
+    closeOriginalSettings();
     if (lockFd_ >= 0) {
         close(lockFd_);  // releases the lock
         lockFd_ = -1;
@@ -72,12 +73,44 @@ QString RunRegistry::originalSettingsPath() const {
 }
 
 bool RunRegistry::hasOriginalSettings() const {
-    return QFile::exists(originalSettingsPath());
+    return folder_ && folder_->hasFile(fileName(".xml"));
+}
+
+int RunRegistry::openPlainFile(const QString& name) const {
+    // Not blocking: a FIFO planted there would hold the game back in open().
+    const int descriptor = folder_ ? folder_->openFile(name, O_RDONLY | O_NONBLOCK) : -1;
+    struct stat status {};
+    if (descriptor >= 0 && (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+QString RunRegistry::openOriginalSettings() {
+    closeOriginalSettings();
+    originalSettingsFd_ = openPlainFile(fileName(".xml"));
+    return originalSettingsFd_ < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(originalSettingsFd_);
+}
+
+void RunRegistry::closeOriginalSettings() {
+    if (originalSettingsFd_ >= 0) {
+        close(originalSettingsFd_);
+        originalSettingsFd_ = -1;
+    }
+}
+
+bool RunRegistry::keepOriginalSettings(const QByteArray& bytes) {
+    if (!folder_) {
+        errno = ENOENT;
+        return false;
+    }
+    return folder_->replaceFile(fileName(".xml"), bytes);
 }
 
 std::vector<pid_t> RunRegistry::readRuns() const {
     std::vector<pid_t> runs;
-    const int descriptor = folder_ ? folder_->openFile(fileName(".runs"), O_RDONLY) : -1;
+    const int descriptor = openPlainFile(fileName(".runs"));
     if (descriptor < 0) {
         return runs;
     }
@@ -102,15 +135,13 @@ std::vector<pid_t> RunRegistry::readRuns() const {
 }
 
 void RunRegistry::writeRuns(const std::vector<pid_t>& runs) const {
-    // Renamed into place, which replaces a symlink there rather than following it.
-    QSaveFile file(directory_ + QLatin1Char('/') + fileName(".runs"));
-    if (!folder_ || !file.open(QIODevice::WriteOnly)) {
-        return;
-    }
+    QByteArray list;
     for (pid_t pid : runs) {
-        file.write(QByteArray::number(pid) + '\n');
+        list += QByteArray::number(pid) + '\n';
     }
-    file.commit();
+    if (folder_) {
+        folder_->replaceFile(fileName(".runs"), list);
+    }
 }
 
 std::vector<pid_t> RunRegistry::liveRuns() const {
@@ -132,6 +163,7 @@ void RunRegistry::removeRun(pid_t pid) {
 }
 
 void RunRegistry::clear() {
+    closeOriginalSettings();
     if (folder_) {
         folder_->removeFile(fileName(".xml"));
         folder_->removeFile(fileName(".runs"));

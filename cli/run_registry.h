@@ -33,10 +33,19 @@ public:
     std::vector<pid_t> liveRuns() const;
     void addRun(pid_t pid);
     void removeRun(pid_t pid);
-    // Where the settings found before the first run are kept.
+    // Where the settings found before the first run are kept; for messages, and for tests: the
+    // kept settings are reached through openOriginalSettings() and keepOriginalSettings() only.
     QString originalSettingsPath() const;
-    // True when they are kept: with no live run, a run that was killed before it restored them.
+    // True when something has their name: with no live run, a run that was killed before it
+    // restored them.
     bool hasOriginalSettings() const;
+    // The kept settings opened here, never through a symlink, and a path that reads that very
+    // file (/proc/self/fd/N), valid until unlock(); empty when what has their name is not a
+    // plain file of the folder.
+    QString openOriginalSettings();
+    // Keeps the settings file `bytes` as the settings found, replacing what had their name (a
+    // symlink is replaced, not followed); false, with errno set, when they could not be kept.
+    bool keepOriginalSettings(const QByteArray& bytes);
 
     // The run list is read up to this size; a real one holds a line per run.
     static constexpr qint64 kMaxRunListSize = 64 * 1024;
@@ -47,6 +56,9 @@ public:
     static QString defaultDirectory(const PrivateFolder& runtime);
 
 private:
+    void closeOriginalSettings();
+    // The file `name` of the folder opened for reading when it is a plain file; -1 otherwise.
+    int openPlainFile(const QString& name) const;
     void writeRuns(const std::vector<pid_t>& runs) const;
     std::vector<pid_t> readRuns() const;
 
@@ -58,4 +70,5 @@ private:
     QString baseName_;
     int lockFd_ = -1;
     bool lockHeld_ = false;
+    int originalSettingsFd_ = -1;
 };

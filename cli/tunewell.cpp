@@ -165,8 +165,8 @@ bool CommandEnvironment::windowClosed() {
 }
 
 int CommandEnvironment::tellNoUnit() {
-    // A window that did not answer was told about; it says nothing about the units.
-    if (windowLink() && !window_->answering()) {
+    // A window that did not answer, or refused (busy), was told about; it says nothing about the units.
+    if (windowLink() && (!window_->answering() || window_->lastRequestFailed())) {
         return kExitUnitError;
     }
     // A unit that is there but may not be opened is the usual reason: that is not "no unit", and

@@ -66,11 +66,10 @@ void UnitSession::closeUnits() {
     HidDevice::clearServiceRequest();
 }
 
-bool UnitSession::readSettings(HidDevice& unit) {
+bool UnitSession::readSettings(HidDevice& unit, std::chrono::milliseconds bound) {
     unit.settingsReceived = {};
     unit.queueReport(encodeCommand(CMD_LOADCONFIG));
-    return waitUntil([&unit] { return settingsComplete(unit) || unit.hasError; }, kAnswerBound) &&
-           !unit.hasError;
+    return waitUntil([&unit] { return settingsComplete(unit) || unit.hasError; }, bound) && !unit.hasError;
 }
 
 bool UnitSession::applySettings(HidDevice& unit, const UnitSettings& settings, bool store) {
@@ -108,6 +107,11 @@ bool UnitSession::waitUntil(const std::function<bool()>& done, std::chrono::mill
     waitCheck_ = std::move(outerCheck);
     interruptWait_ = std::move(outerInterrupt);
     return done();
+}
+
+int UnitSession::valuesReceived() {
+    pump_.countRepeatedValues();
+    return pump_.valuesReportCount;
 }
 
 void UnitSession::interrupt() {

@@ -34,14 +34,19 @@ public:
     // Lets go of every unit, with its stop report; the next openUnits() opens them again.
     void closeUnits();
 
-    // Asks the unit for its settings again and waits for them; false when they did not come.
-    bool readSettings(HidDevice& unit);
+    // Asks the unit for its settings again and waits at most `bound` for them; false when they
+    // did not come.
+    bool readSettings(HidDevice& unit, std::chrono::milliseconds bound = kAnswerBound);
     // Sends the settings, stores them when asked, and waits until the unit has taken them
     // (it answers a settings request after them); false when it did not answer.
     bool applySettings(HidDevice& unit, const UnitSettings& settings, bool store);
 
     // The units found at the last search that could not be opened, and why.
     const std::vector<UnitOpenFailure>& openFailures() const { return pump_.openFailures(); }
+
+    // The values reports the units have sent so far, repeats included: a count that stands still
+    // is a unit that stopped answering.
+    int valuesReceived();
 
     // Runs the event loop, pump passes included, until `done` holds or the bound passes.
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound);

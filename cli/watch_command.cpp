@@ -1,5 +1,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
+#include <utility>
 
 #include "direct_unit_link.h"
 #include "exit_codes.h"
@@ -52,6 +53,45 @@ std::string sampleLine(const HidDevice& unit, double seconds, SampleForm form) {
     return std::string(text) + (form == SampleForm::Json ? "}" : "");
 }
 
+// Says once when the unit stops sending its readings, and once when they come again: the lines
+// printed meanwhile repeat the last readings.
+class SilenceNotice {
+public:
+    // A unit streams many readings a second, repeats of resting pedals included.
+    static constexpr std::chrono::milliseconds kSilence{500};
+
+    SilenceNotice(UnitSession& session, TerminalMessages& messages, uint32_t serial)
+        : session_(session), messages_(messages), serial_(serialText(serial)) {
+        heard_.start();
+        check_.callOnTimeout([this] { check(); });
+        check_.start(kSilence / 5);
+    }
+
+private:
+    void check() {
+        const int received = session_.valuesReceived();
+        if (received != received_) {
+            received_ = received;
+            heard_.restart();
+            if (std::exchange(silent_, false)) {
+                messages_.note("The unit " + serial_ + " sends its readings again.");
+            }
+        } else if (!silent_ && heard_.elapsed() >= kSilence.count()) {
+            silent_ = true;
+            messages_.note("The unit " + serial_ +
+                           " has stopped sending its readings; the values shown are the last it sent.");
+        }
+    }
+
+    UnitSession& session_;
+    TerminalMessages& messages_;
+    const std::string serial_;
+    QTimer check_;
+    QElapsedTimer heard_;
+    int received_ = -1;
+    bool silent_ = false;
+};
+
 }  // namespace
 
 int watchCommand(CommandEnvironment& environment) {
@@ -86,6 +126,7 @@ int watchCommand(CommandEnvironment& environment) {
         std::fflush(environment.context.out);
     });
     sampler.start(1000 / environment.line.rate);
+    const SilenceNotice silence(session, environment.messages, unit->serialNumber);
     if (environment.context.commandStarted) {
         environment.context.commandStarted();
     }

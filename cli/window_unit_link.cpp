@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <utility>
 
 #include "command_line.h"
 #include "load_items.h"
@@ -31,6 +32,7 @@ bool WindowUnitLink::connect() {
     if (socketPath_.isEmpty()) {
         return false;
     }
+    released_ = false;
     client_ = std::make_unique<RemoteClient>(socketPath_);
     if (!client_->connectToWindow(std::chrono::milliseconds(0))) {
         client_.reset();
@@ -38,8 +40,17 @@ bool WindowUnitLink::connect() {
     return client_ != nullptr;
 }
 
+void WindowUnitLink::release() {
+    client_.reset();
+    released_ = true;
+}
+
 std::optional<RemoteAnswer> WindowUnitLink::ask(const QJsonObject& request) {
+    if (std::exchange(released_, false)) {
+        connect();
+    }
     // A connection already lost was told about where it was found lost.
+    lastRequestFailed_ = true;
     if (!answering()) {
         return std::nullopt;
     }
@@ -56,6 +67,7 @@ std::optional<RemoteAnswer> WindowUnitLink::ask(const QJsonObject& request) {
                                                    : answer.error.toStdString());
         return std::nullopt;
     }
+    lastRequestFailed_ = false;
     return answer;
 }
 

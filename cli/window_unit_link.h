@@ -23,13 +23,16 @@ public:
     bool applyProfile(uint32_t serial, const QString& path, const LoadSelection& only, qint64 run) override;
     bool restoreSettings(uint32_t serial, const QString& path, qint64 run) override;
     std::vector<UnitOpenFailure> openFailures() const override { return unopened_; }
-    // The window keeps the units and sees them come back itself.
-    void release() override {}
+    // The window keeps the units and sees them come back itself; the connection is let go, as
+    // the window drops one that waits long, and made anew by the next request.
+    void release() override;
     void setUnitArrived(std::function<void(uint32_t serial)>) override {}
 
     // False once the window stopped answering on the connection: it was closed, or did not
     // answer in time.
     bool answering() const { return client_ && client_->connected(); }
+    // The last request was refused or not answered, and why was told (a busy window's refusal).
+    bool lastRequestFailed() const { return lastRequestFailed_; }
 
     // Every answer is waited for until then at most (run's game must not wait for a window that
     // does not answer); nullopt: the usual bound for each.
@@ -43,6 +46,8 @@ private:
     const QString socketPath_;
     MessageSink& messages_;
     std::unique_ptr<RemoteClient> client_;
+    bool released_ = false;
+    bool lastRequestFailed_ = false;
     std::vector<UnitOpenFailure> unopened_;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
 };

@@ -3,7 +3,7 @@
 // (4 bytes), the number of requests, then the file. Checked against a model: a file is taken
 // exactly when it is valid, a refused one changes nothing, the unit is sent the image's length
 // and checksum, then each block it asks for, and each request brings the progress the position
-// calls for.
+// calls for and, for an old build, the pause before it.
 #include <algorithm>
 #include <optional>
 
@@ -34,7 +34,8 @@ struct Rig {
     SentFrames sent;
     DiscardingBackend backend{&sent};
     AgreeingMessages messages;
-    FirmwareTransfer transfer{messages, [](std::chrono::milliseconds) {}};
+    std::vector<std::chrono::milliseconds> waits;  // asked of the transfer, not slept
+    FirmwareTransfer transfer{messages, [this](std::chrono::milliseconds wait) { waits.push_back(wait); }};
     std::shared_ptr<HidDevice> unit = HidDevice::openNewUnit(backend, {});
 };
 
@@ -166,8 +167,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool active = started, shown = started;
     std::vector<std::string> expectedLabels;
     const Payload request{CMD_UPDATESTART};
+    // Units up to build 18 need a pause before each block they ask for while a transfer runs.
+    const std::vector<std::chrono::milliseconds> pauseOfOldBuilds{std::chrono::milliseconds(50)};
     for (int i = 0; i < requests; ++i) {
+        rig->waits.clear();
+        const bool pauses = active && unit.buildNumber <= 18;
         rig->transfer.serveFirmwareBlock(unit, request);
+        expect(rig->waits == (pauses ? pauseOfOldBuilds : std::vector<std::chrono::milliseconds>{}),
+               "a unit of build 18 or older gets 50 ms before each block it asks for, a newer one no pause");
         if (active && (position < 0 || position >= total)) {
             active = false;
         } else if (active) {

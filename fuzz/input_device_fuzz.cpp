@@ -1,7 +1,7 @@
 // udev's properties of any input device plugged in, as the controller discovery reads them.
 // Input: the properties' text as it is; and, read from the same bytes, an event device whose
-// properties (node, ids, joystick, the name in quotes or bare) are written in udev's form among
-// that text, which must be described as written.
+// properties (node, ids or none, joystick, the name in quotes or bare) are written in udev's form
+// among that text, which must be described as written.
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
@@ -44,17 +44,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned node = input.byte();
     unsigned bus = input.byte(), vendor = input.byte() | input.byte() << 8,
              product = input.byte() | input.byte() << 8;
-    const bool joystick = input.byte() & 1;
+    const uint8_t kind = input.byte();
+    const bool joystick = kind & 1;
+    const bool withoutIds = kind & 2;  // no PRODUCT line: nothing to name it by in a binding
     if (input.byte() & 1) {
         vendor = 0x03EB, product = 0x2406;  // the pedal unit itself
     }
     const bool quotedName = input.byte() & 1;
     const std::string name = bytesOf(input, input.byte() % 64);
     const std::string nameLine = "NAME=" + (quotedName ? '"' + name + '"' : asBareValue(name)) + "\n";
+    if (withoutIds) {
+        vendor = 0, product = 0;
+    }
+    char productLine[64] = "";
+    if (!withoutIds) {
+        std::snprintf(productLine, sizeof productLine, "PRODUCT=%x/%x/%x/111\n", bus, vendor, product);
+    }
     char written[160];
-    std::snprintf(written, sizeof written,
-                  "\nDEVNAME=/dev/input/event%u\nPRODUCT=%x/%x/%x/111\nID_INPUT_JOYSTICK=%d\n", node, bus,
-                  vendor, product, joystick ? 1 : 0);
+    std::snprintf(written, sizeof written, "\nDEVNAME=/dev/input/event%u\n%sID_INPUT_JOYSTICK=%d\n", node,
+                  productLine, joystick ? 1 : 0);
     // Lines of the input before and after, as long as they do not set the same properties again.
     std::string properties(reinterpret_cast<const char*>(input.rest()), input.restSize());
     for (const char* key : {"DEVNAME=", "PRODUCT=", "ID_INPUT_JOYSTICK=", "NAME="}) {
@@ -69,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
            "the event node is the one written");
     expect(info->vendorId == vendor && info->productId == product, "the ids are the ones written");
     const bool pedalUnit = vendor == 0x03EB && product == 0x2406;
-    expect(info->isController == (joystick && !pedalUnit),
-           "a joystick other than the pedal unit is a controller");
+    expect(info->isController == (joystick && !pedalUnit && !withoutIds),
+           "a joystick other than the pedal unit is a controller, when it has ids to be named by");
     expect(info->name == (quotedName ? name : asBareValue(name)),
            "the name is the one written, without udev's quotes");
     return 0;

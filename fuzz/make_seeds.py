@@ -40,6 +40,27 @@ write("unit_reports", "wrong_build_other_unit", b"\x00" + reads(old_identity, co
 write("unit_reports", "acks_unknown_short_long", b"\x01" + reads(bytes([5]), bytes([32]), bytes([0x7E]), values[:7],
                                                                 values + b"\xff\xff"))
 write("unit_reports", "numbered", b"\x05" + reads(b"\x00" + identity, b"\x00" + values))
+# Build dates at the calendar's edges, and days and months that only a swap would make valid.
+def identity_on(year, month, day, build=23, serial=418):
+    return payload(bytes([1, 0, 0, 0]), struct.pack("<HHBBI", build, year, month, day, serial))
+write("unit_reports", "build_dates", b"\x00" + reads(*(identity_on(*date) for date in [
+    (1, 1, 1), (9999, 12, 31), (10000, 1, 1), (0, 1, 1), (2000, 2, 29), (1900, 2, 29), (2024, 2, 29),
+    (2023, 2, 29), (2019, 3, 7), (2019, 7, 3), (2019, 4, 30), (2019, 4, 31), (2019, 12, 13), (2019, 13, 12),
+    (2019, 0, 5), (2019, 5, 0), (2019, 1, 31), (2019, 12, 1), (65535, 255, 255)])))
+write("unit_reports", "build_and_serial_edges", b"\x00" + reads(identity_on(2019, 3, 7, 0, 0),
+                                                              identity_on(2019, 3, 7, 0xFFFF, 0xFFFFFFFF),
+                                                              identity_on(2019, 3, 7, 0x1234, 0x01000000)))
+
+# Settings saved and loaded again (the top bit of the choice), every pedal's values at the ends
+# of their ranges with each curve kind: a number in [low, high] is low + (raw % (high - low + 1)).
+ranges = [65535, 65535, 65535, 10000, 10000, 1000, None, 64000, 980, 980] + [1000] * 9
+def pedal_at(end, kind):
+    raws = [kind if span is None else (span if end == "max" else 0) for span in ranges]
+    return struct.pack("<19H", *raws)
+for end in ("min", "max"):
+    for kind in range(4):
+        write("settings_file", f"round_trip_{end}_curve{kind}",
+              struct.pack("<H", 0x83FF) + pedal_at(end, kind) * 3 + pedal_at("min", 0) * 3)
 
 # ---- firmware: flags (1 fix length and checksum, 2 jump, 4 cancel), build, position, requests, file
 def firmware_file(image_length, build=24):
@@ -64,6 +85,9 @@ write("firmware", "ends_in_header", firmware(1, 23, 0, 1, valid[:2055]))
 wrong_length = bytearray(firmware_file(952))
 wrong_length[2052:2056] = struct.pack("<I", 2999)
 write("firmware", "length_field_2999", firmware(0, 23, 0, 1, bytes(wrong_length)))
+# The builds either side of the last one that needs a pause between blocks.
+for build in (0, 17, 18, 19, 0xFFFF):
+    write("firmware", f"build_{build}_pauses", firmware(0, build, 0, 6, firmware_file(100)))
 
 # ---- settings files: two bytes choosing what to load (0x03FF: everything), then the file ----
 for folder in ("load", "saved"):
@@ -106,6 +130,10 @@ write("preferences_file", "records_utf16_crlf", b"\x03" + entries + pref_value(7
 write("preferences_file", "damage_between", b"\x00" + pref_value(2 << 2, 3, records[2]) + damaged(2, b"zz")
       + pref_value(7 << 2 | 0x80, 0x84, b"ab") + damaged(2, b"00") + damaged(1, b"01,02")
       + bytes([3]) + pref_value(3, 1, b"\xef\xbb\xbftext") + damaged(1, b"this line is not a value at all"))
+# Every value type there is, 32 to a file, each under a name of its own.
+for first in range(0, 256, 32):
+    write("preferences_file", f"types_{first}_to_{first + 31}",
+          b"\x00" + b"".join(pref_value((i << 2) | 2, first + i, bytes([first + i, 0x5A])) for i in range(32)))
 # Another key, then the program's key again in another case: (which other key and its case, the case).
 def other_key(other, case):
     return bytes([3, other, case])
@@ -138,14 +166,23 @@ write("controller_events", "overflow", bytes(16) + event(EV_KEY, BTN_SOUTH, 1) +
       + event(EV_KEY, BTN_SOUTH + 1, 1) + report + report)
 for path in sorted((root / "tests" / "data" / "input_devices").iterdir()):
     write("input_device", path.stem, path.read_bytes())
-# An event device written among other lines: node, bus, vendor, product, joystick, pedal unit,
+# An event device written among other lines: node, bus, vendor, product, kind, pedal unit,
 # then its NAME (quoted or bare, a length, the text), then the lines around it.
-def event_device(quoted, name, around=b"ID_INPUT=1\nNAME=\"parent\"\n"):
-    return bytes([17, 3, 0xBC, 0x0A, 2, 0, 1, 0, quoted, len(name)]) + name + around
+def event_device(quoted, name, around=b"ID_INPUT=1\nNAME=\"parent\"\n", kind=1):
+    return bytes([17, 3, 0xBC, 0x0A, 2, 0, kind, 0, quoted, len(name)]) + name + around
 for label, quoted, name in [("name_quoted", 1, b"Generic USB Gamepad"), ("name_quoted_empty", 1, b""),
                             ("name_quoted_quote", 1, b'"'), ("name_bare_quote", 0, b'"'),
                             ("name_bare_two_quotes", 0, b'""'), ("name_bare", 0, b"Wheel")]:
     write("input_device", label, event_device(quoted, name))
+# (the joystick byte: 1 a joystick, 2 without ids)
+for kind in range(4):
+    write("input_device", f"kind_{kind}", event_device(1, b"Pad", kind=kind))
+
+# ---- the load filter's choices by name: the first two bytes also choose names to read back ----
+for i, text in enumerate(["brake", " Throttle.Endpoint-Deadzone ", "clutch,brake.brake-output-limit",
+                          "throttle.startpoint-deadzone", "brake.maximum-brake-force,,", "clutch.",
+                          "\xff\x03throttle.startpoint-deadzone", "unknown", ""]):
+    write("load_items", str(i), text.encode("latin-1"))
 
 # ---- steps as typed: the text; its first four bytes are also a step to show and read back ----
 for i, text in enumerate(["2.5", "-1", "1e3", "1E-2", "0.29", "0.999", "-0.999", ".5", "5.", "  +7 \t",

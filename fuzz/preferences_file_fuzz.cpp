@@ -82,7 +82,8 @@ std::string valueName(uint8_t pick) {
 StoreValue storedValue(InputReader& input) {
     const uint8_t type = input.byte();
     const size_t length = std::min<size_t>(input.byte(), input.restSize());
-    StoreValue value{type % 8u, {input.rest(), input.rest() + length}};
+    // Every type of seven bits, so that hex(N) is written with letters and with more digits than one.
+    StoreValue value{type & 0x7Fu, {input.rest(), input.rest() + length}};
     input.skip(length);
     if (type & 0x80) {
         return StoreValue::dword(static_cast<uint32_t>(length) * 0x01010101u);

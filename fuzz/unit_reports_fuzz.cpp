@@ -2,7 +2,9 @@
 // them off the wire and the communication pump dispatches them. Input: a byte of flags, then
 // reads, each a length byte followed by that many bytes. Checked: a configuration or values
 // report, encoded again from what it left in the channels, gives back the bytes the format
-// holds; any other report leaves the channels as they were.
+// holds; an identity report leaves the serial number, build number and build date it carries
+// (dates checked against a calendar worked out here); any other report leaves the channels as
+// they were.
 #include <algorithm>
 
 #include "communication_pump.h"
@@ -47,9 +49,41 @@ bool sameChannel(const Channel& a, const Channel& b) {
            a.ChannelValueCalculated == b.ChannelValueCalculated;
 }
 
+uint32_t littleEndian(const Payload& report, size_t offset, size_t width) {
+    uint32_t value = 0;
+    for (size_t i = width; i-- > 0;) {
+        value = value << 8 | report[offset + i];
+    }
+    return value;
+}
+
+// The build date as the format defines it, worked out here by another road than the decoder's:
+// the whole years before it, the whole months before it in its year, then its days; 0 for no
+// valid date.
+uint64_t buildDateTicks(int year, int month, int day) {
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    constexpr int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > kDaysBefore[month] - kDaysBefore[month - 1] + (month == 2 && leap ? 1 : 0)) {
+        return 0;
+    }
+    const int64_t yearsBefore = year - 1;
+    const int64_t days = yearsBefore * 365 + yearsBefore / 4 - yearsBefore / 100 + yearsBefore / 400 +
+                         kDaysBefore[month - 1] + (month > 2 && leap ? 1 : 0) + day - 1;
+    constexpr uint64_t kTicksPerDay = 864'000'000'000;
+    return static_cast<uint64_t>(days) * kTicksPerDay;
+}
+
 void checkDispatched(const HidDevice& unit, const std::array<Channel, 3>& before, const Payload& report) {
     const std::array<const Channel*, 3> channels = {&unit.clutchChannel, &unit.brakeChannel,
                                                     &unit.throttleChannel};
+    if (report[0] == CMD_COMSTART) {
+        expect(unit.serialNumber == littleEndian(report, 10, 4), "the serial number is the one reported");
+        expect(unit.buildNumber == littleEndian(report, 4, 2), "the build number is the one reported");
+        expect(unit.buildDate ==
+                   buildDateTicks(static_cast<int>(littleEndian(report, 6, 2)), report[8], report[9]),
+               "the build date is the one reported, or none when it is no date");
+    }
     if (report[0] == CMD_LOADCONFIG && report[1] < 3) {
         const Channel& loaded = *channels[report[1]];
         expect(sameBytes(encodeConfig(loaded, CMD_LOADCONFIG), report, configBytesCarried(report)),

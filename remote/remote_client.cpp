@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "peer_user.h"
+
 RemoteClient::RemoteClient(QString socketPath) : socketPath_(std::move(socketPath)) {}
 
 bool RemoteClient::connectToWindow(std::chrono::milliseconds bound) {
@@ -9,7 +11,12 @@ bool RemoteClient::connectToWindow(std::chrono::milliseconds bound) {
     for (;;) {
         socket_.connectToServer(socketPath_);
         if (socket_.waitForConnected(static_cast<int>(bound.count()))) {
-            return true;
+            if (peerIsThisUser(static_cast<int>(socket_.socketDescriptor()))) {
+                return true;
+            }
+            // Another user's window, or whatever listens where a planted symlink led.
+            socket_.abort();
+            return false;
         }
         socket_.abort();
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -30,6 +37,17 @@ RemoteAnswer RemoteClient::call(const QJsonObject& request, std::chrono::millise
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         return static_cast<int>(std::max<std::chrono::milliseconds::rep>(rest.count(), 0));
     };
+    // A window that refused the connection (busy, or not this user's) said why and closed it;
+    // the request would only meet the closed end.
+    if (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(0)) {
+        reader_.append(socket_.readAll());
+        QJsonObject refusal;
+        QString error;
+        if (reader_.next(refusal, error) == RemoteFrameReader::Status::Message) {
+            socket_.abort();
+            return RemoteAnswer::fromMessage(refusal);
+        }
+    }
     socket_.write(RemoteProtocol::encodeFrame(request));
     while (socket_.bytesToWrite() > 0) {
         if (!socket_.waitForBytesWritten(left())) {

@@ -11,7 +11,8 @@ public:
     explicit RemoteClient(QString socketPath);
 
     // Connects, trying again until `bound` passes while the window is still starting (its socket
-    // not there yet, or not listening); false when no window answers.
+    // not there yet, or not listening); false when no window answers, and at once when what
+    // listens there runs as another user.
     bool connectToWindow(std::chrono::milliseconds bound);
     // Sends one request and waits at most `bound` for its answer. A lost connection, a timeout or
     // a malformed answer comes back as a failed answer with its reason.

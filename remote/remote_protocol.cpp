@@ -32,11 +32,11 @@ QString launchField(const QJsonValue& value) {
 }  // namespace
 
 QString RemoteProtocol::socketPath(const PrivateFolder& runtime) {
-    return runtime.filePath(QStringLiteral("quorvane-tunewell.socket"));
+    return runtime.reachPath(QStringLiteral("quorvane-tunewell.socket"));
 }
 
 QString RemoteProtocol::lockPath(const PrivateFolder& runtime) {
-    return runtime.filePath(QStringLiteral("quorvane-tunewell.lock"));
+    return runtime.reachPath(QStringLiteral("quorvane-tunewell.lock"));
 }
 
 QByteArray RemoteProtocol::encodeFrame(const QJsonObject& message) {

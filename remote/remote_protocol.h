@@ -25,7 +25,8 @@ inline constexpr int kVersion = 1;
 inline constexpr quint32 kMaxFrameSize = 2 * 1024 * 1024;
 
 // The window's socket, quorvane-tunewell.socket, and the lock that says which copy owns it, in
-// the user's private runtime folder (PrivateFolder::runtime()).
+// the user's private runtime folder (PrivateFolder::runtime()), reached through the folder as it
+// was checked: valid while `runtime` lives.
 QString socketPath(const PrivateFolder& runtime);
 QString lockPath(const PrivateFolder& runtime);
 

@@ -5,6 +5,8 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include "peer_user.h"
+
 namespace {
 
 // Read from a connection a piece at a time, so a flood of requests waits in the client's socket
@@ -26,12 +28,14 @@ public:
         // A zero timer fires once the events already waiting (the other clients) are handled.
         nextTurn.setInterval(0);
         halfSent.setSingleShot(true);
+        idle.setSingleShot(true);
     }
 
     QLocalSocket socket;
     RemoteFrameReader reader;
     QTimer nextTurn;
     QTimer halfSent;
+    QTimer idle;
 };
 
 RemoteServer::RemoteServer(RemoteHandler& handler, QObject* parent)
@@ -56,6 +60,12 @@ bool RemoteServer::listen(const QString& path, QString& error) {
 }
 
 void RemoteServer::take(int descriptor) {
+    if (!peerIsThisUser(descriptor)) {
+        LocalListener::refuse(
+            descriptor,
+            frameOf(RemoteAnswer::failed(QStringLiteral("The window answers only its own user."))));
+        return;
+    }
     if (findChildren<Connection*>(Qt::FindDirectChildrenOnly).size() >= limits_.connections) {
         LocalListener::refuse(descriptor,
                               frameOf(RemoteAnswer::failed(
@@ -71,6 +81,7 @@ void RemoteServer::take(int descriptor) {
         return;
     }
     connection->halfSent.setInterval(limits_.halfSentRequest);
+    connection->idle.setInterval(limits_.idleConnection);
     QLocalSocket& socket = connection->socket;
     connect(&socket, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
     connect(&socket, &QLocalSocket::readyRead, connection, [this, connection] {
@@ -85,10 +96,10 @@ void RemoteServer::take(int descriptor) {
             QStringLiteral("The request was not sent whole in time; the connection is closed."))));
         connection->socket.disconnectFromServer();
     });
-    // Whatever came with the connection.
-    if (socket.bytesAvailable() > 0) {
-        serveTurn(*connection);
-    }
+    // Said nothing: the client may find the connection closed and connect again.
+    connect(&connection->idle, &QTimer::timeout, connection, [connection] { connection->socket.abort(); });
+    // Whatever came with the connection; the idle bound starts when nothing did.
+    serveTurn(*connection);
 }
 
 RemoteAnswer RemoteServer::answer(RemoteHandler& handler, const QJsonObject& request) {
@@ -124,10 +135,14 @@ void RemoteServer::serveTurn(Connection& connection) {
                     connection.reader.append(socket.read(kReadPiece));
                     continue;
                 }
+                // Each bound runs from its start: a byte now and then restarts neither.
                 if (connection.reader.buffered() > 0) {
-                    connection.halfSent.start();
-                } else {
-                    connection.halfSent.stop();
+                    connection.idle.stop();
+                    if (!connection.halfSent.isActive()) {
+                        connection.halfSent.start();
+                    }
+                } else if (!connection.idle.isActive()) {
+                    connection.idle.start();
                 }
                 return;
             case RemoteFrameReader::Status::Malformed:
@@ -136,6 +151,8 @@ void RemoteServer::serveTurn(Connection& connection) {
                 socket.disconnectFromServer();
                 return;
             case RemoteFrameReader::Status::Message:
+                connection.halfSent.stop();
+                connection.idle.stop();
                 socket.write(frameOf(answer(handler_, request)));
                 ++served;
                 if (socket.bytesToWrite() > limits_.unreadAnswerBytes) {

@@ -18,9 +18,10 @@ public:
 
 // The window's end of the local socket: reads requests, checks them, and answers each with what
 // the handler did. A malformed frame is answered with the reason and ends that connection.
-// Whatever a client does, the window thread stays the user's and the socket stays open: the
-// connections served at once are bounded, each gets a few requests per turn of the event loop,
-// and one that stops halfway through a request or does not read its answers is dropped.
+// Whatever a client does, the window thread stays the user's and the socket stays open: only
+// this user's clients are served, the connections served at once are bounded, each gets a few
+// requests per turn of the event loop, and one that waits too long, takes too long over a
+// request or does not read its answers is dropped.
 class RemoteServer : public QObject {
     Q_OBJECT
 
@@ -28,8 +29,11 @@ public:
     struct Limits {
         // Connections served at once; the next ones are answered with an error and closed.
         int connections = 32;
-        // How long a request may stay half sent.
+        // How long a request may take from its first byte to its last, however it trickles in.
         std::chrono::milliseconds halfSentRequest{10000};
+        // How long a connection may wait with nothing asked; tunewell asks at once, and lets go
+        // of its connection while run's command runs.
+        std::chrono::milliseconds idleConnection{10000};
         // Requests of one connection answered before the others get their turn.
         int requestsPerTurn = 4;
         // Answers a connection may leave unread before it is dropped.

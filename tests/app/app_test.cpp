@@ -257,11 +257,6 @@ TEST_F(ProgramOnOpenboxTest, ASecondStartRaisesTheFirstWindowWithItsLaunchersSta
     EXPECT_TRUE(exitedWithZero(program->ended(20s)));
 }
 
-bool contains(const QString& path, const QString& text) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(file.readAll()).contains(text);
-}
-
 // A su or sudo shell: no XDG_RUNTIME_DIR, and a temporary folder in which every user may make
 // things, where another user has been first.
 class WithoutRuntimeFolder : public ProgramTest {
@@ -313,7 +308,7 @@ TEST_F(WithoutRuntimeFolder, TheWindowMakesAFolderOfItsOwnThatNoOtherUserCanPose
     EXPECT_TRUE(exitedWithZero(first.ended(20s)));
 }
 
-TEST_F(WithoutRuntimeFolder, AnotherUsersFolderInPlaceOfItsOwnIsRefusedAndSaidSo) {
+TEST_F(WithoutRuntimeFolder, AnotherUsersFolderInPlaceOfItsOwnIsPassedForTheNextName) {
     ASSERT_TRUE(AnotherUser::makesFolder(own()));
     const QString lockTarget = shared.filePath(QStringLiteral("made-through-the-lock"));
     ASSERT_TRUE(AnotherUser::makesSymlink(own() + QStringLiteral("/quorvane-tunewell.lock"), lockTarget));
@@ -322,16 +317,8 @@ TEST_F(WithoutRuntimeFolder, AnotherUsersFolderInPlaceOfItsOwnIsRefusedAndSaidSo
 
     const QString errors = work.filePath(QStringLiteral("errors"));
     ProgramRun program(variables, errors.toStdString(), work.path().toStdString());
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return contains(errors, QStringLiteral("The folder %1 is not a private folder of this user: it "
-                                                   "belongs to another user (uid 65534).")
-                                        .arg(own()));
-        },
-        20s))
-        << "the window said why it has no socket";
-    EXPECT_TRUE(waitUntil([&] { return framesReceived(kLoadRequest) > 0; }, 20s))
-        << "the window runs all the same";
+    EXPECT_TRUE(windowAnswersAt(own() + QStringLiteral("-1/quorvane-tunewell.socket")))
+        << "the window took the next name, where tunewell looks too";
     EXPECT_FALSE(QFileInfo::exists(lockTarget)) << "the planted lock was not followed";
     EXPECT_EQ(impostor.connectionsTaken(), 0);
     program.signal(SIGTERM);

@@ -268,17 +268,10 @@ TEST_F(TunewellProgram, AnotherUserCanNeitherPoseAsTheWindowNorPlantWhatRunResto
     }
 
     EXPECT_EQ(tunewell({"run", "gt.xml", "--", "tunewell", "get", "during.xml"}), kExitSuccess) << errors;
-    EXPECT_NE(errors.find(QStringLiteral("The folder %1 is not a private folder of this user: it belongs to "
-                                         "another user (uid 65534).")
-                              .arg(own)
-                              .toStdString()),
-              std::string::npos)
-        << errors;
-    EXPECT_NE(errors.find("The command runs with no settings switched."),
-              std::string::npos)
-        << errors;
-    EXPECT_EQ(brakeStart("during.xml"), 111) << "with nowhere to keep the settings, nothing is switched";
-    EXPECT_EQ(unitBrakeStart(), 111) << "the planted settings were not restored";
+    EXPECT_EQ(errors, "") << "a folder of the user's own was taken under the next name";
+    EXPECT_TRUE(QFileInfo(own + QStringLiteral("-1/quorvane-tunewell")).isDir());
+    EXPECT_EQ(brakeStart("during.xml"), 2222) << "the profile was switched for the command";
+    EXPECT_EQ(unitBrakeStart(), 111) << "what was found is restored, not the planted settings";
     EXPECT_EQ(tunewell({"apply", "gt.xml"}), kExitSuccess) << errors;
     EXPECT_EQ(unitBrakeStart(), 2222);
     EXPECT_FALSE(QFileInfo::exists(lockTarget)) << "the planted lock was not followed";

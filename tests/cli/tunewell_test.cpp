@@ -22,6 +22,7 @@
 #include "exit_codes.h"
 #include "firmware_image.h"
 #include "hid_environment.h"
+#include "raw_connection.h"
 #include "remote_server.h"
 #include "report_codec.h"
 #include "settings_file.h"
@@ -550,6 +551,28 @@ TEST_F(Tunewell, RunRestoresTheUnitItselfWhenTheWindowClosedMeanwhile) {
         << "one sentence says what happened";
 }
 
+TEST_F(Tunewell, AWindowThatServesAllItCanIsSaidToBeBusy) {
+    context.windowSocket = qpath("window.socket");
+    StandInWindow window(context.windowSocket, QByteArray());
+    ASSERT_TRUE(window.listening());
+    // Connections held until the window refuses the next one: it serves all it can.
+    std::vector<std::unique_ptr<RawConnection>> held;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            held.push_back(std::make_unique<RawConnection>(context.windowSocket));
+            return held.back()->closedByWindow();
+        },
+        std::chrono::seconds(10)))
+        << "none of " << held.size() << " connections was refused";
+    const Outcome outcome = run({"list"});
+    EXPECT_EQ(outcome.exitCode, kExitUnitError);
+    EXPECT_NE(
+        outcome.err.find("The window serves 32 connections at once; try again when one of them has ended."),
+        std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.err.find("No Korvix unit found."), std::string::npos) << outcome.err;
+}
+
 TEST_F(Tunewell, RunThroughTheWindowLeavesTheUnitToTheWindow) {
     saveSettings("profile.xml", customSettings());
     saveSettings("original.xml", {Channel(0), Channel(1), Channel(2)});
@@ -812,6 +835,63 @@ TEST_F(Tunewell, RunStartsTheGameWhateverHoldsItBack) {
     }
 }
 
+struct StateLinkCase {
+    const char* what;
+    const char* linkName;  // in the run state folder
+    enum class Target { OtherFile, LinkedSettings, Missing } target;
+    bool emptyRunList;
+};
+
+TEST_F(Tunewell, RunFollowsNoSymlinkInItsStateFolder) {
+    using Target = StateLinkCase::Target;
+    const StateLinkCase cases[] = {
+        {"the run list a symlink to another file", "run-01A2.runs", Target::OtherFile, false},
+        {"the kept settings a symlink to a settings file, no run listed", "run-01A2.xml",
+         Target::LinkedSettings, true},
+        {"the kept settings a symlink to a settings file, no run recorded", "run-01A2.xml",
+         Target::LinkedSettings, false},
+        {"the kept settings a symlink to another file", "run-01A2.xml", Target::OtherFile, false},
+        {"the kept settings a symlink to nothing yet", "run-01A2.xml", Target::Missing, false},
+    };
+    UnitSettings profile{Channel(0), Channel(1), Channel(2)};
+    profile[kBrake].DeadZoneMax = 4321;
+    saveSettings("profile.xml", profile);
+    UnitSettings linked{Channel(0), Channel(1), Channel(2)};
+    linked[kBrake].DeadZoneMax = 1234;
+    const int brakeForceFound = Channel(kBrake).DeadZoneMax;
+    const QString target = qpath("target");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plug(1);
+        ASSERT_TRUE(freshRunDirectory());
+        QFile::remove(target);
+        switch (c.target) {
+            case Target::OtherFile:
+                writeFile("target", "14 bytes here\n");
+                break;
+            case Target::LinkedSettings:
+                saveSettings("target", linked);
+                break;
+            case Target::Missing:
+                break;
+        }
+        const QByteArray targetBefore = fileBytes(target);
+        ASSERT_TRUE(QFile::link(target, context.runDirectory + QLatin1Char('/') + QLatin1String(c.linkName)));
+        if (c.emptyRunList) {
+            QFile runs(context.runDirectory + QStringLiteral("/run-01A2.runs"));
+            ASSERT_TRUE(runs.open(QIODevice::WriteOnly));
+        }
+        int brakeForceDuringGame = 0;
+        context.commandStarted = [&] { brakeForceDuringGame = unit().unitChannel(kBrake).DeadZoneMax; };
+        const Outcome outcome = run({"run", path("profile.xml"), "--", "true"});
+        EXPECT_EQ(outcome.exitCode, kExitSuccess) << outcome.err;
+        EXPECT_EQ(brakeForceDuringGame, 4321) << outcome.err;
+        EXPECT_EQ(unit().unitChannel(kBrake).DeadZoneMax, brakeForceFound) << "the unit ends as it was found";
+        EXPECT_EQ(QFile::exists(target), c.target != Target::Missing) << "nothing was made through the link";
+        EXPECT_EQ(fileBytes(target), targetBefore) << "what the link led to is untouched";
+    }
+}
+
 TEST_F(Tunewell, WatchPrintsOneJsonObjectPerSampleUntilInterrupted) {
     std::vector<QJsonObject> samples;
     context.commandStarted = [&] {
@@ -882,6 +962,55 @@ TEST_F(Tunewell, WatchEndsWithAUnitErrorWhenTheUnitGoes) {
     EXPECT_NE(outcome.err.find("The unit 01A2 went away."), std::string::npos) << outcome.err;
 }
 
+struct SilenceCase {
+    const char* what;
+    SimulatedUnit::Behaviour behaviour;
+    bool comesBack;
+    const char* said;
+};
+
+TEST_F(Tunewell, WatchSaysWhenTheUnitFallsSilentAndCtrlCEndsItAtOnce) {
+    using Behaviour = SimulatedUnit::Behaviour;
+    const SilenceCase cases[] = {
+        {"a unit that stops answering and comes back", Behaviour::Silent, true,
+         "tunewell: The unit 01A2 has stopped sending its readings; the values shown are the last it sent.\n"
+         "tunewell: The unit 01A2 sends its readings again.\n"},
+        {"a unit that stops answering", Behaviour::Silent, false,
+         "tunewell: The unit 01A2 has stopped sending its readings; the values shown are the last it "
+         "sent.\n"},
+        {"a unit that stops reading what it is sent", Behaviour::Stalled, false,
+         "tunewell: The unit 01A2 has stopped sending its readings; the values shown are the last it "
+         "sent.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plug(1);
+        using Clock = std::chrono::steady_clock;
+        Clock::duration noticedAfter = std::chrono::hours(1);
+        Clock::time_point interrupted;
+        context.commandStarted = [&] {
+            ASSERT_TRUE(processEventsUntil([&] { return std::ftell(context.out) > 300; }));
+            unit().setBehaviour(c.behaviour);
+            const auto silentFrom = Clock::now();
+            ASSERT_TRUE(processEventsUntil([&] { return std::ftell(context.err) > 0; }));
+            noticedAfter = Clock::now() - silentFrom;
+            if (c.comesBack) {
+                const long said = std::ftell(context.err);
+                unit().setBehaviour(Behaviour::Normal);
+                ASSERT_TRUE(processEventsUntil([&] { return std::ftell(context.err) > said; }));
+            }
+            interrupted = Clock::now();
+            kill(getpid(), SIGINT);
+        };
+        const Outcome outcome = run({"watch", "--rate", "100"});
+        const auto endedAfter = Clock::now() - interrupted;
+        EXPECT_EQ(outcome.exitCode, kExitSuccess);
+        EXPECT_EQ(outcome.err, c.said);
+        EXPECT_LT(noticedAfter, std::chrono::seconds(1)) << "the silence was noticed late";
+        EXPECT_LT(endedAfter, std::chrono::seconds(1)) << "Ctrl+C waited for the unit";
+    }
+}
+
 TEST_F(Tunewell, FirmwareSendsTheValidatedImageWithATerminalProgressBar) {
     const std::vector<uint8_t> file = firmware_image::validFile(4096);
     writeFile("firmware.bin",
@@ -918,6 +1047,25 @@ TEST_F(Tunewell, CtrlCCancelsTheFirmwareTransferAsTheWindowsCancelDoes) {
     const auto frames = unit().receivedFrames();
     EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
                             [](const HidFrame& f) { return f[1] == CMD_UPDATECANCEL; }));
+    EXPECT_FALSE(unit().firmwareComplete());
+    EXPECT_NE(outcome.err.find("Firmware update cancelled."), std::string::npos);
+}
+
+TEST_F(Tunewell, CtrlCEndsAFirmwareTransferToAUnitThatStoppedAnsweringAtOnce) {
+    const std::vector<uint8_t> file = firmware_image::validFile(256 * 1024);
+    writeFile("firmware.bin",
+              QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size())));
+    std::chrono::steady_clock::time_point interrupted;
+    context.commandStarted = [&] {
+        ASSERT_TRUE(processEventsUntil([&] { return changingFrames().size() > 20; }));
+        unit().setBehaviour(SimulatedUnit::Behaviour::Silent);
+        interrupted = std::chrono::steady_clock::now();
+        kill(getpid(), SIGINT);
+    };
+    const Outcome outcome = run({"firmware", "--yes", path("firmware.bin")});
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(1))
+        << "Ctrl+C waited for the unit";
+    EXPECT_EQ(outcome.exitCode, kExitCancelled) << outcome.err;
     EXPECT_FALSE(unit().firmwareComplete());
     EXPECT_NE(outcome.err.find("Firmware update cancelled."), std::string::npos);
 }

@@ -31,6 +31,7 @@ struct FolderCase {
     PrivateFolder::Missing missing;
     const char* refusal;  // nullptr: taken
     bool needsAnotherUser;
+    const char* spelling = "";  // added to the path given: the same folder, spelt otherwise
 };
 
 TEST(PrivateFolder, TakesOnlyAFolderOfThisUsersOwn) {
@@ -58,6 +59,17 @@ TEST(PrivateFolder, TakesOnlyAFolderOfThisUsersOwn) {
          PrivateFolder::Missing::Make, "it is a symlink or not a folder", false},
         {"a file", [](const QString& path) { return QFile(path).open(QIODevice::WriteOnly); },
          PrivateFolder::Missing::Make, "it is a symlink or not a folder", false},
+        {"a folder of its own, with a trailing slash", folderWithMode(0700), PrivateFolder::Missing::Refuse,
+         nullptr, false, "/"},
+        {"a symlink to a folder of its own, with a trailing slash",
+         [&](const QString& path) { return QFile::link(own, path); }, PrivateFolder::Missing::Make,
+         "it is a symlink or not a folder", false, "/"},
+        {"a symlink to a folder of its own, with a doubled slash",
+         [&](const QString& path) { return QFile::link(own, path); }, PrivateFolder::Missing::Refuse,
+         "it is a symlink or not a folder", false, "//"},
+        {"a symlink to a folder of its own, with a dot",
+         [&](const QString& path) { return QFile::link(own, path); }, PrivateFolder::Missing::Refuse,
+         "it is a symlink or not a folder", false, "/./"},
         {"another user's folder, closed to others",
          [](const QString& path) { return AnotherUser::makesFolder(path, 0700); },
          PrivateFolder::Missing::Make, "it belongs to another user (uid 65534)", true},
@@ -78,7 +90,7 @@ TEST(PrivateFolder, TakesOnlyAFolderOfThisUsersOwn) {
         const QString path = top.filePath(QStringLiteral("case%1").arg(++index));
         ASSERT_TRUE(c.make(path));
         QString error;
-        const auto folder = PrivateFolder::open(path, c.missing, error);
+        const auto folder = PrivateFolder::open(path + QLatin1String(c.spelling), c.missing, error);
         if (!c.refusal) {
             ASSERT_TRUE(folder) << error.toStdString();
             EXPECT_EQ(folder->path(), path);
@@ -174,7 +186,20 @@ TEST(PrivateFolder, TheRuntimeFolderIsTheSessionsOrOneMadeInTheTemporaryFolder) 
     ASSERT_TRUE(QDir(ownInTemporary).removeRecursively());
     ASSERT_TRUE(AnotherUser::makesFolder(ownInTemporary, 0700));
     environment.set("XDG_RUNTIME_DIR", QString());
-    EXPECT_FALSE(PrivateFolder::runtime(error)) << "another user made it first";
+    const QString nextName = ownInTemporary + QStringLiteral("-1");
+    for (const char* side : {"the window", "tunewell"}) {
+        SCOPED_TRACE(side);
+        folder = PrivateFolder::runtime(error);
+        ASSERT_TRUE(folder) << "another user made the first name: " << error.toStdString();
+        EXPECT_EQ(folder->path(), nextName) << "both sides take the same next name";
+    }
+    folder.reset();
+    ASSERT_TRUE(QDir(nextName).removeRecursively());
+    for (int taken = 1; taken < 16; ++taken) {
+        ASSERT_TRUE(
+            AnotherUser::makesFolder(ownInTemporary + QLatin1Char('-') + QString::number(taken), 0700));
+    }
+    EXPECT_FALSE(PrivateFolder::runtime(error)) << "another user made every name first";
     EXPECT_EQ(error,
               QStringLiteral("The folder %1 is not a private folder of this user: it belongs to another "
                              "user (uid 65534).")

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,7 +15,11 @@
 #include <future>
 #include <thread>
 
+#include <sys/stat.h>
+
+#include "another_user.h"
 #include "crashed_copy.h"
+#include "private_folder.h"
 #include "raw_connection.h"
 #include "remote_client.h"
 #include "remote_server.h"
@@ -404,6 +410,103 @@ TEST(RemoteServer, DropsARequestLeftHalfSentButNotAConnectionThatWaits) {
     ASSERT_TRUE(serveUntil([&] { return waiting.closedByWindow() || !waiting.answers().empty(); }));
     EXPECT_TRUE(waiting.answers().at(0).ok());
     EXPECT_EQ(handler.asked, QStringList{"list"});
+}
+
+struct SlowClientCase {
+    const char* what;
+    bool trickles;  // a byte of a request every 100 ms; otherwise nothing at all
+};
+
+TEST(RemoteServer, DropsAConnectionThatWaitsOrTricklesPastItsBound) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("window.socket"));
+    RecordingHandler handler;
+    RemoteServer server(handler, RemoteServer::Limits{.halfSentRequest = 300ms, .idleConnection = 300ms});
+    QString error;
+    ASSERT_TRUE(server.listen(path, error)) << error.toStdString();
+    const QByteArray list = RemoteProtocol::encodeFrame(RemoteRequests::list());
+    const SlowClientCase cases[] = {
+        {"a client that sends nothing", false},
+        {"a client that sends a byte every 100 ms", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawConnection slow(path);
+        ASSERT_TRUE(slow.connected());
+        const auto start = std::chrono::steady_clock::now();
+        qsizetype sent = 0;
+        const bool dropped = serveUntil(
+            [&] {
+                if (c.trickles && sent < list.size() &&
+                    std::chrono::steady_clock::now() >= start + sent * 100ms) {
+                    slow.send(list.mid(sent++, 1));
+                }
+                return slow.closedByWindow();
+            },
+            3s);
+        EXPECT_TRUE(dropped) << "still connected after " << sent << " of " << list.size() << " bytes";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        EXPECT_TRUE(handler.asked.isEmpty()) << "nothing was served";
+    }
+}
+
+TEST(RemoteServer, IsReachedThroughItsFolderAsItWasChecked) {
+    QTemporaryDir top;
+    const QString runtimePath = top.filePath(QStringLiteral("runtime"));
+    QString error;
+    const auto runtime = PrivateFolder::open(runtimePath, PrivateFolder::Missing::Make, error);
+    ASSERT_TRUE(runtime) << error.toStdString();
+    RecordingHandler handler;
+    RemoteServer server(handler);
+    ASSERT_TRUE(server.listen(RemoteProtocol::socketPath(*runtime), error)) << error.toStdString();
+
+    // The folder swapped for another one, where something else listens under the same name.
+    ASSERT_TRUE(QDir().rename(runtimePath, runtimePath + QStringLiteral(".old")));
+    ASSERT_TRUE(QDir().mkdir(runtimePath));
+    QLocalServer other;
+    ASSERT_TRUE(other.listen(runtimePath + QStringLiteral("/quorvane-tunewell.socket")));
+
+    EXPECT_TRUE(askOnce(RemoteProtocol::socketPath(*runtime), RemoteRequests::list(), 2s).ok());
+    EXPECT_EQ(handler.asked, QStringList{"list"});
+}
+
+TEST(RemoteClient, TalksOnlyToAWindowOfItsOwnUser) {
+    if (!AnotherUser::canPlay()) {
+        GTEST_SKIP() << "needs root to be another user";
+    }
+    QTemporaryDir top;
+    const QString shared = AnotherUser::makeSharedTemporaryFolder(top.path());
+    ASSERT_FALSE(shared.isEmpty());
+    const QString theirs = shared + QStringLiteral("/theirs.socket");
+    AnotherUser::Impostor impostor({theirs});
+    ASSERT_TRUE(impostor.listening());
+    const QString planted = top.filePath(QStringLiteral("window.socket"));
+    ASSERT_TRUE(QFile::link(theirs, planted));
+    for (const QString& path : {theirs, planted}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(RemoteClient(path).connectToWindow(0ms)) << "another user's window is not asked";
+    }
+}
+
+TEST_F(RemoteProtocolTest, AnswersOnlyItsOwnUser) {
+    if (!AnotherUser::canPlay()) {
+        GTEST_SKIP() << "needs root to be another user";
+    }
+    // As root reaches any user's socket, the other user is let reach this one.
+    ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0777), 0);
+    const bool refused = fromAnotherThread([&] {
+        return AnotherUser::does([&] {
+            RawConnection connection(path);
+            connection.send(RemoteProtocol::encodeFrame(RemoteRequests::list()));
+            waitUntil([&] { return connection.closedByWindow(); }, 5s);
+            const auto answers = connection.answers();
+            return connection.closedByWindow() && answers.size() == 1 &&
+                   answers[0].error == QStringLiteral("The window answers only its own user.");
+        });
+    });
+    EXPECT_TRUE(refused) << "the other user was refused with the reason";
+    EXPECT_TRUE(handler.asked.isEmpty());
 }
 
 TEST_F(RemoteProtocolTest, AnotherClientIsAnsweredWhileOneFloodsTheWindowAndTheFloodIsDropped) {

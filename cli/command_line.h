@@ -9,7 +9,7 @@
 
 // What the user asked tunewell to do, read from its arguments.
 struct CommandLine {
-    enum class Command { Help, Version, List, Get, Apply, Run, Watch, Firmware };
+    enum class Command { Help, Version, List, Get, Apply, Run, Watch, Firmware, Game, Auto };
 
     Command command = Command::Help;
     std::optional<uint32_t> unitSerial;  // --unit
@@ -18,8 +18,10 @@ struct CommandLine {
     int rate = 10;                       // --rate, samples per second
     bool json = false;                   // --json
     bool yes = false;                    // --yes: firmware without asking
+    // run: empty for the profile linked to the game.
     std::string file;
     std::vector<std::string> commandArguments;  // run: COMMAND and its arguments
+    std::vector<std::string> gameArguments;     // game: add, list or remove, and theirs
 };
 
 struct ParsedCommandLine {

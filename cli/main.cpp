@@ -3,6 +3,7 @@
 
 #include "hid_environment.h"
 #include "private_folder.h"
+#include "profile_library.h"
 #include "remote_protocol.h"
 #include "run_registry.h"
 #include "tunewell.h"
@@ -22,5 +23,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "tunewell: %s The window is not asked, and run keeps no settings to restore.\n",
                      qPrintable(error));
     }
+    context.profileFolder = ProfileLibrary::defaultFolder();
+    context.logFolder = ActionLog::defaultFolder();
     return runTunewell(std::vector<std::string>(argv + 1, argv + argc), context);
 }

@@ -106,3 +106,34 @@ int PrivateFolder::openFile(const QString& name, int flags, mode_t mode) const {
 bool PrivateFolder::removeFile(const QString& name) const {
     return unlinkat(descriptor_, QFile::encodeName(name).constData(), 0) == 0 || errno == ENOENT;
 }
+
+bool PrivateFolder::replaceFile(const QString& name, const QByteArray& bytes) const {
+    const QByteArray target = QFile::encodeName(name);
+    const QByteArray temporary = target + ".new-" + QByteArray::number(getpid());
+    const int descriptor = openFile(QString::fromLocal8Bit(temporary), O_WRONLY | O_CREAT | O_TRUNC);
+    if (descriptor < 0) {
+        return false;
+    }
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n =
+            write(descriptor, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        written += n;
+    }
+    const bool complete = written == bytes.size() && fsync(descriptor) == 0;
+    const int error = errno;
+    close(descriptor);
+    if (!complete || renameat(descriptor_, temporary.constData(), descriptor_, target.constData()) != 0) {
+        const int renameError = complete ? errno : error;
+        unlinkat(descriptor_, temporary.constData(), 0);
+        errno = renameError;
+        return false;
+    }
+    return true;
+}

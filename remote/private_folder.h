@@ -34,6 +34,9 @@ public:
     int openFile(const QString& name, int flags, mode_t mode = 0600) const;
     // Removes the file `name` from the folder; a symlink there is removed, not followed.
     bool removeFile(const QString& name) const;
+    // Replaces the file `name` with `bytes` whole, or leaves it as it was: written beside it and
+    // renamed over it, so a symlink there is replaced, not followed. False with errno set.
+    bool replaceFile(const QString& name, const QByteArray& bytes) const;
 
 private:
     PrivateFolder(QString path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {}

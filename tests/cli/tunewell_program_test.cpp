@@ -37,6 +37,10 @@ protected:
         environment.insert(QStringLiteral("TUNEWELL_SIMULATE_STATE"), dir.path());
         environment.insert(QStringLiteral("TUNEWELL_SIMULATE_TRACE"), path("trace"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), path("state"));
+        environment.remove(QStringLiteral("SteamAppId"));
+        environment.remove(QStringLiteral("STEAM_COMPAT_APP_ID"));
         environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(TUNEWELL_PROGRAM)).path() +
                                                        QLatin1Char(':') +
                                                        environment.value(QStringLiteral("PATH")));
@@ -91,6 +95,22 @@ protected:
         return brakeStart("now.xml");
     }
 
+    // The action log's lines, as the player finds them.
+    QByteArray actionLog() {
+        QFile log(path("state/quorvane-tunewell/tunewell.log"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+
+    void setEnvironment(const QString& name, const QString& value) {
+        QProcessEnvironment environment = process.processEnvironment();
+        if (value.isNull()) {
+            environment.remove(name);
+        } else {
+            environment.insert(name, value);
+        }
+        process.setProcessEnvironment(environment);
+    }
+
     QTemporaryDir dir;
     QProcess process;
     std::string errors;
@@ -116,6 +136,72 @@ TEST_F(TunewellProgram, RunSwitchesForTheCommandAndRestoresWhateverWayItEnds) {
         EXPECT_EQ(brakeStart("during.xml"), 2222);
         EXPECT_EQ(unitBrakeStart(), 111);
     }
+}
+
+TEST_F(TunewellProgram, RunKeepsTheProfileUntilWhatTheCommandLeftBehindHasEnded) {
+    // A launcher that starts the game in the background and exits at once.
+    EXPECT_EQ(tunewell({"run", "gt.xml", "--", "sh", "-c",
+                        "(sh -c 'sleep 1; tunewell get during.xml; echo > left' &); exit 4"}),
+              4)
+        << errors;
+    EXPECT_TRUE(QFile::exists(path("left"))) << "run ended before the process left behind";
+    EXPECT_EQ(brakeStart("during.xml"), 2222);
+    EXPECT_EQ(unitBrakeStart(), 111);
+}
+
+struct LinkedRunCase {
+    const char* name;
+    const char* variable;  // set to "4242" or "999" as Steam would, or nothing
+    const char* appId;
+    QStringList command;  // "during.xml" records the unit's settings while it runs
+    int brakeStartDuring;
+    const char* errorPart;
+};
+
+TEST_F(TunewellProgram, RunWithoutAFileTakesTheProfileLinkedToTheGame) {
+    ASSERT_EQ(tunewell({"game", "add", "4242", "gt.xml"}), kExitSuccess) << errors;
+    ASSERT_EQ(tunewell({"game", "add", "Game.exe", "rally.xml"}), kExitSuccess) << errors;
+    const QStringList get = {"tunewell", "get", "during.xml"};
+    const LinkedRunCase cases[] = {
+        {"Steam's app id", "SteamAppId", "4242", get, 2222, ""},
+        {"Proton's app id", "STEAM_COMPAT_APP_ID", "4242", get, 2222, ""},
+        {"a Windows program in the command line",
+         nullptr,
+         nullptr,
+         {"sh", "-c", "tunewell get during.xml", "C:\\Games\\GAME.EXE"},
+         3333,
+         ""},
+        {"an unknown app id", "SteamAppId", "999", get, 111,
+         "No profile is linked to Steam app 999; it runs with the unit's settings as they are."},
+        {"no app id", nullptr, nullptr, get, 111, "No profile is linked to this game"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setEnvironment(QStringLiteral("SteamAppId"), QString());
+        setEnvironment(QStringLiteral("STEAM_COMPAT_APP_ID"), QString());
+        if (c.variable) {
+            setEnvironment(QString::fromLatin1(c.variable), QString::fromLatin1(c.appId));
+        }
+        QFile::remove(path("during.xml"));
+        EXPECT_EQ(tunewell(QStringList{"run", "--"} + c.command), kExitSuccess) << errors;
+        EXPECT_NE(errors.find(c.errorPart), std::string::npos) << errors;
+        EXPECT_EQ(brakeStart("during.xml"), c.brakeStartDuring);
+        setEnvironment(QStringLiteral("SteamAppId"), QString());
+        setEnvironment(QStringLiteral("STEAM_COMPAT_APP_ID"), QString());
+        EXPECT_EQ(unitBrakeStart(), 111);
+    }
+}
+
+TEST_F(TunewellProgram, ARunThatSwitchedNothingSaysWhyInTheLog) {
+    setEnvironment(QStringLiteral("TUNEWELL_SIMULATE"), QStringLiteral("0"));
+    EXPECT_EQ(tunewell({"run", "gt.xml", "--", "true"}), kExitSuccess);
+    const QByteArray log = actionLog();
+    EXPECT_TRUE(log.contains("run[")) << log.constData();
+    for (const char* line : {"No Korvix unit found.", "The command runs with no settings switched.",
+                             "started true with gt.xml", "true ended with status 0"}) {
+        EXPECT_TRUE(log.contains(line)) << line << "\n" << log.constData();
+    }
+    EXPECT_NE(errors.find("No Korvix unit found."), std::string::npos) << errors;
 }
 
 TEST_F(TunewellProgram, RunHandsSigtermToTheCommandAndRestoresAfterIt) {
@@ -274,9 +360,7 @@ TEST_F(TunewellProgram, AnotherUserCanNeitherPoseAsTheWindowNorPlantWhatRunResto
                               .toStdString()),
               std::string::npos)
         << errors;
-    EXPECT_NE(errors.find("The command runs with no settings switched."),
-              std::string::npos)
-        << errors;
+    EXPECT_NE(errors.find("The command runs with no settings switched."), std::string::npos) << errors;
     EXPECT_EQ(brakeStart("during.xml"), 111) << "with nowhere to keep the settings, nothing is switched";
     EXPECT_EQ(unitBrakeStart(), 111) << "the planted settings were not restored";
     EXPECT_EQ(tunewell({"apply", "gt.xml"}), kExitSuccess) << errors;

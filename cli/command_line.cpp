@@ -273,7 +273,8 @@ Exit codes:
        too large, unreadable) or could not be written
   5    the unit did not answer or went away (or the window refused the
        request, or did not answer)
-  6    watch, firmware: the window is open and holds the units; close it first
+  6    watch, firmware: the window is open and holds the units; close it first.
+       auto: another tunewell auto already watches for games
   130  cancelled (Ctrl+C, or the firmware question answered with no)
   run exits with COMMAND's status instead: 128 + N when a signal N ended it,
   127 when there is no such command, 126 when it could not be started

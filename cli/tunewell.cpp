@@ -288,6 +288,8 @@ int runTunewell(const std::vector<std::string>& arguments, TunewellContext& cont
             return watchCommand(environment);
         case Command::Firmware:
             return firmwareCommand(environment);
+        case Command::Auto:
+            return autoCommand(environment);
         default:
             return kExitUsage;
     }

@@ -204,6 +204,87 @@ TEST_F(TunewellProgram, ARunThatSwitchedNothingSaysWhyInTheLog) {
     EXPECT_NE(errors.find("No Korvix unit found."), std::string::npos) << errors;
 }
 
+struct GameCase {
+    const char* name;
+    const char* steamAppId;  // in the game's environment, or none
+    QStringList game;
+    int brakeStartDuring;
+    bool killed;  // or ended with SIGTERM
+};
+
+TEST_F(TunewellProgram, AutoGivesEachGameItsProfileAndPutsBackWhatItFound) {
+    ASSERT_EQ(tunewell({"game", "add", "4242", "gt.xml"}), kExitSuccess) << errors;
+    ASSERT_EQ(tunewell({"game", "add", "Game.exe", "rally.xml"}), kExitSuccess) << errors;
+    QProcess watcher;
+    watcher.setProcessEnvironment(process.processEnvironment());
+    watcher.start(QStringLiteral(TUNEWELL_PROGRAM), {"auto"});
+    ASSERT_TRUE(waitUntil([&] { return actionLog().contains("watching for linked games"); }))
+        << watcher.readAllStandardError().constData();
+
+    const GameCase cases[] = {
+        {"a Steam game, killed", "4242", {"sleep", "60"}, 2222, true},
+        {"a Windows program", nullptr, {"sh", "-c", "sleep 60; true", "C:\\Games\\Game.exe"}, 3333, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess game;
+        QProcessEnvironment environment = process.processEnvironment();
+        if (c.steamAppId) {
+            environment.insert(QStringLiteral("SteamAppId"), QString::fromLatin1(c.steamAppId));
+        }
+        game.setProcessEnvironment(environment);
+        game.start(c.game.front(), c.game.mid(1));
+        ASSERT_TRUE(game.waitForStarted());
+        EXPECT_TRUE(
+            waitUntil([&] { return unitBrakeStart() == c.brakeStartDuring; }, std::chrono::seconds(10)))
+            << "the game's profile was not applied";
+        c.killed ? game.kill() : game.terminate();
+        ASSERT_TRUE(game.waitForFinished(10000));
+        EXPECT_TRUE(waitUntil([&] { return unitBrakeStart() == 111; }, std::chrono::seconds(10)))
+            << "the settings were not put back";
+    }
+    watcher.terminate();
+    EXPECT_TRUE(watcher.waitForFinished(10000));
+    EXPECT_EQ(watcher.exitCode(), kExitSuccess) << watcher.readAllStandardError().constData();
+}
+
+TEST_F(TunewellProgram, AutoStartedAfterAKilledOnePutsBackWhatThatOneFound) {
+    ASSERT_EQ(tunewell({"game", "add", "4242", "gt.xml"}), kExitSuccess) << errors;
+    QProcess game;
+    QProcessEnvironment environment = process.processEnvironment();
+    environment.insert(QStringLiteral("SteamAppId"), QStringLiteral("4242"));
+    game.setProcessEnvironment(environment);
+    game.start(QStringLiteral("sleep"), {"60"});
+    ASSERT_TRUE(game.waitForStarted());
+    QProcess watcher;
+    watcher.setProcessEnvironment(process.processEnvironment());
+    watcher.start(QStringLiteral(TUNEWELL_PROGRAM), {"auto"});
+    ASSERT_TRUE(waitUntil([&] { return unitBrakeStart() == 2222; }, std::chrono::seconds(10)));
+    watcher.kill();
+    ASSERT_TRUE(watcher.waitForFinished(10000));
+    // Only one watcher acts at a time; the killed one's lock went with it.
+    QProcess second;
+    second.setProcessEnvironment(process.processEnvironment());
+    second.start(QStringLiteral(TUNEWELL_PROGRAM), {"auto"});
+    QProcess third;
+    third.setProcessEnvironment(process.processEnvironment());
+    third.start(QStringLiteral(TUNEWELL_PROGRAM), {"auto"});
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return actionLog().contains(
+                "Another tunewell auto, or the window, already switches the profiles of games.");
+        },
+        std::chrono::seconds(10)));
+    game.kill();
+    ASSERT_TRUE(game.waitForFinished(10000));
+    EXPECT_TRUE(waitUntil([&] { return unitBrakeStart() == 111; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(actionLog().contains("(it was killed); they are put back first."));
+    for (QProcess* left : {&second, &third}) {
+        left->terminate();
+        left->waitForFinished(10000);
+    }
+}
+
 TEST_F(TunewellProgram, RunHandsSigtermToTheCommandAndRestoresAfterIt) {
     start({"run", "gt.xml", "--", "sh", "-c",
            "trap 'tunewell get during.xml; echo > terminated; exit 9' TERM; echo > started;"

@@ -83,11 +83,28 @@ GameProcess ProcessScanner::readProcess(const std::string& pid) const {
     return process;
 }
 
+std::string ProcessScanner::lastProcessStarted() const {
+    // "0.20 0.18 0.12 1/80 11206": the last field is the pid most recently given out.
+    const std::string loadAverage = readBounded(folder_ + "/loadavg", 128);
+    const size_t space = loadAverage.find_last_of(' ');
+    return space == std::string::npos ? std::string() : loadAverage.substr(space + 1);
+}
+
 void ProcessScanner::scan(const std::vector<GameLink>& links) {
     if (links != links_) {
         links_ = links;
         known_.clear();
+        lastProcessStarted_.clear();
     }
+    // Listing the folder is most of the cost; with no process started since, only the games'
+    // own processes are looked at.
+    const std::string lastStarted = lastProcessStarted();
+    if (!lastStarted.empty() && lastStarted == lastProcessStarted_) {
+        std::erase_if(known_,
+                      [this](const auto& process) { return process.second.game && ended(process.first); });
+        return;
+    }
+    lastProcessStarted_ = lastStarted;
     DIR* folder = opendir(folder_.c_str());
     if (!folder) {
         return;

@@ -11,8 +11,8 @@
 #include "game_match.h"
 
 // Finds the processes of linked games by reading the process folder (/proc). Only processes
-// that started since the last scan are read, so a scan of a quiet system lists one folder and
-// reads nothing; the kernel's process events would need privileges.
+// that started since the last scan are read, and the folder is listed only when one has; the
+// kernel's process events would need privileges.
 class ProcessScanner {
 public:
     explicit ProcessScanner(QString processFolder = QStringLiteral("/proc"));
@@ -32,6 +32,7 @@ private:
     GameProcess readProcess(const std::string& pid) const;
     // True when the process has ended and waits to be reaped, or is gone.
     bool ended(pid_t pid) const;
+    std::string lastProcessStarted() const;
 
     std::string folder_;
     std::vector<GameLink> links_;
@@ -42,4 +43,5 @@ private:
     // Every process seen, with its game when it belongs to one.
     std::unordered_map<pid_t, Known> known_;
     unsigned scans_ = 0;
+    std::string lastProcessStarted_;
 };

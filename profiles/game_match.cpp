@@ -28,8 +28,12 @@ bool namesGame(const GameLink& link, const GameProcess& process) {
             process.commandLine.begin(), process.commandLine.end(),
             [&](const std::string& argument) { return lowered(fileName(argument)) == wanted; });
     }
+    // The kernel keeps the first 15 characters of a program's name.
+    constexpr size_t kNameLength = 15;
+    const bool nameMatches = process.name.size() == kNameLength ? link.game.rfind(process.name, 0) == 0
+                                                                : process.name == link.game;
     return (!process.commandLine.empty() && fileName(process.commandLine.front()) == link.game) ||
-           process.name == link.game;
+           nameMatches;
 }
 
 }  // namespace

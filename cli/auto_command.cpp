@@ -98,7 +98,9 @@ int autoCommand(CommandEnvironment& environment) {
     UnitProfileSwitcher switcher(environment);
     switcher.putBackAfterKilledWatcher();
     ProcessScanner scanner;
-    GameWatcher watcher(library, scanner, switcher, environment.actionLog);
+    NoNotifier silent;
+    GameWatcher watcher(library, scanner, switcher, environment.actionLog,
+                        environment.context.notifier ? *environment.context.notifier : silent);
     environment.actionLog.write("auto", "watching for linked games");
 
     QEventLoop loop;

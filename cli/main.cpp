@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "desktop_notifier.h"
 #include "hid_environment.h"
 #include "private_folder.h"
 #include "profile_library.h"
@@ -25,5 +26,7 @@ int main(int argc, char* argv[]) {
     }
     context.profileFolder = ProfileLibrary::defaultFolder();
     context.logFolder = ActionLog::defaultFolder();
+    DesktopNotifier notifier;
+    context.notifier = &notifier;
     return runTunewell(std::vector<std::string>(argv + 1, argv + argc), context);
 }

@@ -88,6 +88,11 @@ int runCommand(CommandEnvironment& environment) {
     if (WindowUnitLink* window = environment.windowLink()) {
         window->setDeadline(std::nullopt);
     }
+    if (!profile && !line.file.empty() && environment.context.notifier) {
+        environment.context.notifier->notify("Pedal profile not applied",
+                                             "The game runs with the unit's settings as they are; " +
+                                                 environment.actionLog.filePath() + " says why.");
+    }
 
     int status = 128 + pendingSignal;
     if (pendingSignal == 0) {

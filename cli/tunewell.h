@@ -10,6 +10,7 @@
 #include "action_log.h"
 #include "command_line.h"
 #include "hid_backend.h"
+#include "notifier.h"
 #include "terminal_messages.h"
 #include "unit_link.h"
 
@@ -27,6 +28,8 @@ struct TunewellContext {
     // The profile library and the action log's folder; empty: no library, no log.
     QString profileFolder;
     QString logFolder;
+    // Desktop notifications of switches and failures; none when null.
+    Notifier* notifier = nullptr;
     // The window's local socket; while a window answers there, the settings commands go through
     // it. Empty: the units are always opened here.
     QString windowSocket;

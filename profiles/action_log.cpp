@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QFile>
 
 #include "private_folder.h"
 #include "xdg_folders.h"
 
 QString ActionLog::defaultFolder() {
     return xdgFolder("XDG_STATE_HOME", ".local/state");
+}
+
+std::string ActionLog::filePath() const {
+    return QFile::encodeName(folder_).toStdString() + '/' + kFileName;
 }
 
 void ActionLog::write(const char* who, const std::string& text) const {

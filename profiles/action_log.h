@@ -17,6 +17,8 @@ public:
     static constexpr qint64 kMaxSize = 1024 * 1024;
 
     const QString& folder() const { return folder_; }
+    // Where the log is, as the player is told.
+    std::string filePath() const;
     // Appends "TIME WHO[PID]: TEXT"; a log that cannot be written is left unwritten, as the
     // action itself matters more.
     void write(const char* who, const std::string& text) const;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "action_log.h"
+#include "notifier.h"
 #include "process_scanner.h"
 #include "profile_library.h"
 
@@ -27,7 +28,7 @@ public:
     static constexpr std::chrono::milliseconds kScanInterval{1000};
 
     GameWatcher(ProfileLibrary& library, ProcessScanner& scanner, ProfileSwitcher& switcher,
-                const ActionLog& log);
+                const ActionLog& log, Notifier& notifier);
 
     // One look at the processes; called every kScanInterval.
     void scanOnce();
@@ -40,6 +41,7 @@ private:
     ProcessScanner& scanner_;
     ProfileSwitcher& switcher_;
     const ActionLog& log_;
+    Notifier& notifier_;
     std::optional<GameLink> active_;
     bool switched_ = false;
 };

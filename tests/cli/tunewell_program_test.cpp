@@ -39,6 +39,9 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
         environment.insert(QStringLiteral("XDG_STATE_HOME"), path("state"));
+        // No desktop's notifications: a test that wants them starts a bus of its own.
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=") + path("no-bus"));
         environment.remove(QStringLiteral("SteamAppId"));
         environment.remove(QStringLiteral("STEAM_COMPAT_APP_ID"));
         environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(TUNEWELL_PROGRAM)).path() +

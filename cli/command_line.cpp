@@ -11,26 +11,38 @@ namespace {
 
 using Command = CommandLine::Command;
 
+// How many words a command takes besides its options.
+enum class Words { None, File, FileOrNone, Any };
+
 struct CommandRules {
     Command command;
     std::set<std::string> options;
-    bool needsFile;
+    Words words;
 };
 
 const std::map<std::string, CommandRules>& commandRules() {
     static const std::map<std::string, CommandRules> rules = {
-        {"list", {Command::List, {}, false}},
-        {"get", {Command::Get, {"--unit"}, true}},
-        {"apply", {Command::Apply, {"--unit", "--only", "--store"}, true}},
-        {"run", {Command::Run, {"--unit", "--only"}, true}},
-        {"watch", {Command::Watch, {"--unit", "--rate", "--json", "--wide"}, false}},
-        {"firmware", {Command::Firmware, {"--unit", "--yes"}, true}},
+        {"list", {Command::List, {}, Words::None}},
+        {"get", {Command::Get, {"--unit"}, Words::File}},
+        {"apply", {Command::Apply, {"--unit", "--only", "--store"}, Words::File}},
+        {"run", {Command::Run, {"--unit", "--only"}, Words::FileOrNone}},
+        {"watch", {Command::Watch, {"--unit", "--rate", "--json", "--wide"}, Words::None}},
+        {"firmware", {Command::Firmware, {"--unit", "--yes"}, Words::File}},
+        {"game", {Command::Game, {}, Words::Any}},
+        {"auto", {Command::Auto, {"--unit"}, Words::None}},
     };
     return rules;
 }
 
 bool takesValue(const std::string& option) {
     return option == "--unit" || option == "--only" || option == "--rate";
+}
+
+// game add GAME FILE, game list, game remove GAME.
+bool gameArgumentsFit(const std::vector<std::string>& words) {
+    static const std::map<std::string, size_t> counts = {{"add", 3}, {"list", 1}, {"remove", 2}};
+    const auto count = words.empty() ? counts.end() : counts.find(words[0]);
+    return count != counts.end() && count->second == words.size();
 }
 
 ParsedCommandLine refuse(std::string error) {
@@ -165,17 +177,23 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     line.commandArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
 
-    const size_t filesNeeded = rules->second.needsFile ? 1 : 0;
-    if (positional.size() != filesNeeded) {
-        return refuse(filesNeeded ? "`tunewell " + arguments[0] + "` takes one file."
-                                  : "`tunewell " + arguments[0] + "` takes no file.");
-    }
-    if (filesNeeded) {
+    const Words words = rules->second.words;
+    if (words == Words::Any) {
+        line.gameArguments = positional;
+    } else if (positional.size() > (words == Words::None ? 0 : 1) ||
+               (words == Words::File && positional.empty())) {
+        return refuse(words == Words::None ? "`tunewell " + arguments[0] + "` takes no file."
+                                           : "`tunewell " + arguments[0] + "` takes one file.");
+    } else if (!positional.empty()) {
         line.file = positional[0];
+    }
+    if (line.command == Command::Game && !gameArgumentsFit(line.gameArguments)) {
+        return refuse(
+            "`tunewell game` takes add APPID|EXECUTABLE PROFILE.xml, list, or remove APPID|EXECUTABLE.");
     }
     if (line.command == Command::Run && line.commandArguments.empty()) {
         return refuse(
-            "`tunewell run` needs a command after \"--\": tunewell run FILE.xml -- COMMAND [ARGS...]");
+            "`tunewell run` needs a command after \"--\": tunewell run [FILE.xml] -- COMMAND [ARGS...]");
     }
     if (line.command != Command::Run && !line.commandArguments.empty()) {
         return refuse("Only `tunewell run` takes a command after \"--\".");
@@ -218,11 +236,24 @@ Commands:
   apply [--unit N|SN] [--only ITEMS] [--store] FILE.xml
       sends the file's settings to the unit; --store also keeps them in the
       unit, as "Save setting to Pedal" does
-  run [--unit N|SN] [--only ITEMS] FILE.xml -- COMMAND [ARGS...]
+  run [--unit N|SN] [--only ITEMS] [FILE.xml] -- COMMAND [ARGS...]
       applies FILE.xml, runs COMMAND, and puts the unit's settings back when
-      it ends; exits with COMMAND's status. With no unit or a refused file it
-      warns and still runs COMMAND, within a second whatever holds it back.
-      Steam launch option: tunewell run gt.xml -- %command%
+      it and every process it left behind have ended; exits with COMMAND's
+      status. With no unit or a refused file it warns and still runs COMMAND,
+      within a second whatever holds it back. Without FILE.xml, the profile
+      linked to the game (its Steam app id, or an executable in COMMAND);
+      none linked: COMMAND runs untouched.
+      Steam launch option: tunewell run -- %command%
+  game add APPID|EXECUTABLE PROFILE.xml
+      keeps PROFILE.xml in the profile library and links it to the game, by
+      Steam app id or by executable name (the .exe for Wine and Proton)
+  game list
+      the games linked, each with its profile
+  game remove APPID|EXECUTABLE
+      forgets the game's link
+  auto [--unit N|SN]
+      watches for linked games: applies a game's profile when it starts and
+      puts the unit's settings back when its last process ends, until Ctrl+C
   watch [--unit N|SN] [--rate HZ] [--wide | --json]
       live readings per pedal (raw, calibrated %, output %), one line per
       sample (HZ from 1 to 1000, default 10) until Ctrl+C; columns under a
@@ -248,7 +279,9 @@ the window. watch and firmware need the unit itself and refuse while the
 window is open (exit code 6).
 
 Messages go to standard error, data to standard output. Values of a file out
-of range are changed into it, and said so.
+of range are changed into it, and said so. run and auto also write what they
+did to ~/.local/state/quorvane-tunewell/tunewell.log. Profiles and game links
+are kept in ~/.config/quorvane-tunewell/profiles.
 
 A settings file keeps the window's "Maximum Brake Force" inverted, in
 hundredths of a percent taken away: <MaxBrakeForce> 0 is 100 % brake force,
@@ -265,7 +298,8 @@ Exit codes:
        too large, unreadable) or could not be written
   5    the unit did not answer or went away (or the window refused the
        request, or did not answer)
-  6    watch, firmware: the window is open and holds the units; close it first
+  6    watch, firmware: the window is open and holds the units; close it first.
+       auto: another tunewell auto already watches for games
   130  cancelled (Ctrl+C, or the firmware question answered with no)
   run exits with COMMAND's status instead: 128 + N when a signal N ended it,
   127 when there is no such command, 126 when it could not be started

@@ -9,7 +9,7 @@
 
 // What the user asked tunewell to do, read from its arguments.
 struct CommandLine {
-    enum class Command { Help, Version, List, Get, Apply, Run, Watch, Firmware };
+    enum class Command { Help, Version, List, Get, Apply, Run, Watch, Firmware, Game, Auto };
 
     Command command = Command::Help;
     std::optional<uint32_t> unitSerial;  // --unit with a serial number
@@ -20,8 +20,10 @@ struct CommandLine {
     bool json = false;                   // --json
     bool wide = false;                   // --wide: watch's lines with every label, 165 columns
     bool yes = false;                    // --yes: firmware without asking
+    // run: empty for the profile linked to the game.
     std::string file;
     std::vector<std::string> commandArguments;  // run: COMMAND and its arguments
+    std::vector<std::string> gameArguments;     // game: add, list or remove, and theirs
 };
 
 struct ParsedCommandLine {

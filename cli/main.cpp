@@ -1,8 +1,10 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "desktop_notifier.h"
 #include "hid_environment.h"
 #include "private_folder.h"
+#include "profile_library.h"
 #include "remote_protocol.h"
 #include "run_registry.h"
 #include "tunewell.h"
@@ -24,5 +26,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "tunewell: %s The window is not asked, and run keeps no settings to restore.\n",
                      qPrintable(error));
     }
+    context.profileFolder = ProfileLibrary::defaultFolder();
+    context.logFolder = ActionLog::defaultFolder();
+    DesktopNotifier notifier;
+    context.notifier = &notifier;
     return runTunewell(std::vector<std::string>(argv + 1, argv + argc), context);
 }

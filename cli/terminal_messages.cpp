@@ -21,6 +21,9 @@ std::string terminalText(const std::string& text) {
 void TerminalMessages::note(const std::string& text) {
     std::fprintf(errors_, "tunewell: %s\n", text.c_str());
     std::fflush(errors_);
+    if (alsoLog) {
+        alsoLog(text);
+    }
 }
 
 MessageAnswer TerminalMessages::showMessage(const std::string& text, const std::string& caption,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "message_sink.h"
@@ -21,6 +22,8 @@ public:
 
     // Plain notes of tunewell's own, in the same place.
     void note(const std::string& text);
+    // Also told every note, when set: the action log of run and auto.
+    std::function<void(const std::string&)> alsoLog;
 
 private:
     std::FILE* errors_;

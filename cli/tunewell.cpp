@@ -99,6 +99,7 @@ CommandEnvironment::CommandEnvironment(TunewellContext& context, const CommandLi
     : context(context),
       line(line),
       messages(context.err, context.in),
+      actionLog(context.logFolder),
       window_(std::make_unique<WindowUnitLink>(context.windowSocket, messages)) {
     messages.answerYes = line.yes;
     // The one place that decides who holds the units: while the window runs, it does, and
@@ -278,10 +279,16 @@ int runTunewell(const std::vector<std::string>& arguments, TunewellContext& cont
         case Command::Version:
             std::fprintf(context.out, "tunewell %s\n", TUNEWELL_VERSION);
             return kExitSuccess;
+        case Command::Game:
+            return gameCommand(context, line);
         default:
             break;
     }
-    CommandEnvironment environment(context, line);
+    CommandLine resolved = line;
+    if (line.command == Command::Run && line.file.empty()) {
+        resolved.file = linkedProfile(context.profileFolder, line.commandArguments);
+    }
+    CommandEnvironment environment(context, resolved);
     switch (line.command) {
         case Command::List:
             return listCommand(environment);
@@ -295,6 +302,8 @@ int runTunewell(const std::vector<std::string>& arguments, TunewellContext& cont
             return watchCommand(environment);
         case Command::Firmware:
             return firmwareCommand(environment);
+        case Command::Auto:
+            return autoCommand(environment);
         default:
             return kExitUsage;
     }

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "action_log.h"
 #include "command_line.h"
 #include "hid_backend.h"
+#include "notifier.h"
 #include "terminal_messages.h"
 #include "unit_link.h"
 
@@ -23,6 +25,11 @@ struct TunewellContext {
     std::FILE* err = stderr;
     std::FILE* in = stdin;
     QString runDirectory;
+    // The profile library and the action log's folder; empty: no library, no log.
+    QString profileFolder;
+    QString logFolder;
+    // Desktop notifications of switches and failures; none when null.
+    Notifier* notifier = nullptr;
     // The window's local socket; while a window answers there, the settings commands go through
     // it. Empty: the units are always opened here.
     QString windowSocket;
@@ -69,6 +76,7 @@ public:
     TunewellContext& context;
     const CommandLine& line;
     TerminalMessages messages;
+    ActionLog actionLog;
     UnitLink& link() { return *link_; }
     // The units opened here; made only when needed, so that while the window holds the units
     // nothing here opens one, not even on a unit's arrival.
@@ -83,5 +91,11 @@ private:
 };
 
 int runCommand(CommandEnvironment& environment);
+// The path of the profile linked to the game `command` starts, by the Steam app id in the
+// environment or an executable in the command; empty when none is.
+std::string linkedProfile(const QString& profileFolder, const std::vector<std::string>& command);
 int firmwareCommand(CommandEnvironment& environment);
 int watchCommand(CommandEnvironment& environment);
+int autoCommand(CommandEnvironment& environment);
+// game add|list|remove: needs no unit.
+int gameCommand(TunewellContext& context, const CommandLine& line);

@@ -134,7 +134,8 @@ bool PrivateFolder::removeFile(const QString& name) const {
 
 bool PrivateFolder::replaceFile(const QString& name, const QByteArray& bytes) const {
     const QByteArray target = QFile::encodeName(name);
-    const QByteArray written = target + ".new";
+    // A name of this process's own, so that two writers of one file never share it.
+    const QByteArray written = target + ".new-" + QByteArray::number(getpid());
     // Whatever a run that died left under the new name, a symlink too, goes first.
     unlinkat(descriptor_, written.constData(), 0);
     const int descriptor =

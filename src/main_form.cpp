@@ -13,6 +13,7 @@
 #include "connect_hint.h"
 #include "editor_spin_box.h"
 #include "filter_form.h"
+#include "game_profiles_dialog.h"
 #include "media.h"
 #include "parameter_fields.h"
 #include "picture_box.h"
@@ -271,6 +272,8 @@ void MainForm::connectHandlers() {
     connect(ui.saveFileButton, &QPushButton::clicked, this, [this] { saveSettingsToFile(); });
     connect(ui.unitTabs, &QTabWidget::currentChanged, this, [this] { onSelectedPageChanged(); });
     connect(ui.hotkeysButton, &QPushButton::clicked, this, [this] { openHotkeyDialog(); });
+    connect(ui.gameProfilesButton, &QPushButton::clicked, this,
+            [this] { openGameProfilesDialog(this, messages_); });
     connect(ui.showOverlayButton, &QPushButton::clicked, this, [this] { showOverlay(); });
 }
 

@@ -273,6 +273,8 @@ void MainFormUi::setupUi(QWidget* form) {
     // Broken where the 141-pixel button wraps it.
     hotkeysButton = makeButton(form, QStringLiteral("bt_keys"), {964, 12, 141, 34},
                                QStringLiteral("Controls and Overlay\nconfiguration"));
+    gameProfilesButton = makeButton(form, QStringLiteral("bt_gameProfiles"), {704, 12, 124, 34},
+                                    QStringLiteral("Game profiles"));
     dataRateLabel =
         makeTextSized<QLabel>(form, QStringLiteral("label1"), {1111, 53}, QStringLiteral("label1"));
     refreshButton =
@@ -290,8 +292,8 @@ void MainFormUi::setupUi(QWidget* form) {
     connectHint->setFont(dialogFont(15.75, true));
     connectHint->adjustSize();
 
-    stackTopDown(
-        {showOverlayButton, hotkeysButton, dataRateLabel, refreshButton, familyTabs, logoBox, connectHint});
+    stackTopDown({showOverlayButton, hotkeysButton, gameProfilesButton, dataRateLabel, refreshButton,
+                  familyTabs, logoBox, connectHint});
 
     const auto pageButton = [&](const char* name, int x, const char* text) {
         return makeButton(templatePage, QString::fromLatin1(name), {x, 23, 170, 53},

@@ -22,6 +22,7 @@ struct MainFormUi {
     // On the window, from the top of the stacking order down.
     QPushButton* showOverlayButton;
     QPushButton* hotkeysButton;
+    QPushButton* gameProfilesButton;
     QLabel* dataRateLabel;  // data rate; sized to its text, so call adjustSize() after setText()
     QPushButton* refreshButton;
     QTabWidget* familyTabs;  // hidden until a unit is connected

@@ -31,6 +31,14 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstand) {
         {{"run", "gt.xml", "--"}, "needs a command after \"--\""},
         {{"apply", "gt.xml", "--", "true"}, "Only `tunewell run` takes a command"},
         {{"get", "--store", "a.xml"}, "has no option --store"},
+        {{"run", "a.xml", "b.xml", "--", "game"}, "takes one file"},
+        {{"run"}, "needs a command after \"--\""},
+        {{"game"}, "`tunewell game` takes add"},
+        {{"game", "add", "4242"}, "`tunewell game` takes add"},
+        {{"game", "list", "4242"}, "`tunewell game` takes add"},
+        {{"game", "remove"}, "`tunewell game` takes add"},
+        {{"game", "forget", "4242"}, "`tunewell game` takes add"},
+        {{"auto", "a.xml"}, "takes no file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.errorPart);

@@ -24,7 +24,9 @@ expect() {
     fi
 }
 
-expect "list get apply run watch firmware --help --version" tunewell ""
+expect "list get apply run watch firmware game auto --help --version" tunewell ""
+expect "add" tunewell game a
+expect "gt.xml" tunewell game add 4242 ""
 expect "01A2 01A3" tunewell get --unit ""
 expect "brake.maximum-brake-force" tunewell apply --only brake.m
 expect "clutch,throttle.adjusment" tunewell apply --only clutch,throttle.a

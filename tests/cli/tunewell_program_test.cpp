@@ -37,6 +37,13 @@ protected:
         environment.insert(QStringLiteral("TUNEWELL_SIMULATE_STATE"), dir.path());
         environment.insert(QStringLiteral("TUNEWELL_SIMULATE_TRACE"), path("trace"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), path("state"));
+        // No desktop's notifications: a test that wants them starts a bus of its own.
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=") + path("no-bus"));
+        environment.remove(QStringLiteral("SteamAppId"));
+        environment.remove(QStringLiteral("STEAM_COMPAT_APP_ID"));
         environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(TUNEWELL_PROGRAM)).path() +
                                                        QLatin1Char(':') +
                                                        environment.value(QStringLiteral("PATH")));
@@ -91,6 +98,22 @@ protected:
         return brakeStart("now.xml");
     }
 
+    // The action log's lines, as the player finds them.
+    QByteArray actionLog() {
+        QFile log(path("state/quorvane-tunewell/tunewell.log"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+
+    void setEnvironment(const QString& name, const QString& value) {
+        QProcessEnvironment environment = process.processEnvironment();
+        if (value.isNull()) {
+            environment.remove(name);
+        } else {
+            environment.insert(name, value);
+        }
+        process.setProcessEnvironment(environment);
+    }
+
     QTemporaryDir dir;
     QProcess process;
     std::string errors;
@@ -115,6 +138,153 @@ TEST_F(TunewellProgram, RunSwitchesForTheCommandAndRestoresWhateverWayItEnds) {
         EXPECT_EQ(tunewell({"run", "gt.xml", "--", "sh", "-c", c.command}), c.exitStatus) << errors;
         EXPECT_EQ(brakeStart("during.xml"), 2222);
         EXPECT_EQ(unitBrakeStart(), 111);
+    }
+}
+
+TEST_F(TunewellProgram, RunKeepsTheProfileUntilWhatTheCommandLeftBehindHasEnded) {
+    // A launcher that starts the game in the background and exits at once.
+    EXPECT_EQ(tunewell({"run", "gt.xml", "--", "sh", "-c",
+                        "(sh -c 'sleep 1; tunewell get during.xml; echo > left' &); exit 4"}),
+              4)
+        << errors;
+    EXPECT_TRUE(QFile::exists(path("left"))) << "run ended before the process left behind";
+    EXPECT_EQ(brakeStart("during.xml"), 2222);
+    EXPECT_EQ(unitBrakeStart(), 111);
+}
+
+struct LinkedRunCase {
+    const char* name;
+    const char* variable;  // set to "4242" or "999" as Steam would, or nothing
+    const char* appId;
+    QStringList command;  // "during.xml" records the unit's settings while it runs
+    int brakeStartDuring;
+    const char* errorPart;
+};
+
+TEST_F(TunewellProgram, RunWithoutAFileTakesTheProfileLinkedToTheGame) {
+    ASSERT_EQ(tunewell({"game", "add", "4242", "gt.xml"}), kExitSuccess) << errors;
+    ASSERT_EQ(tunewell({"game", "add", "Game.exe", "rally.xml"}), kExitSuccess) << errors;
+    const QStringList get = {"tunewell", "get", "during.xml"};
+    const LinkedRunCase cases[] = {
+        {"Steam's app id", "SteamAppId", "4242", get, 2222, ""},
+        {"Proton's app id", "STEAM_COMPAT_APP_ID", "4242", get, 2222, ""},
+        {"a Windows program in the command line",
+         nullptr,
+         nullptr,
+         {"sh", "-c", "tunewell get during.xml", "C:\\Games\\GAME.EXE"},
+         3333,
+         ""},
+        {"an unknown app id", "SteamAppId", "999", get, 111,
+         "No profile is linked to Steam app 999; it runs with the unit's settings as they are."},
+        {"no app id", nullptr, nullptr, get, 111, "No profile is linked to this game"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setEnvironment(QStringLiteral("SteamAppId"), QString());
+        setEnvironment(QStringLiteral("STEAM_COMPAT_APP_ID"), QString());
+        if (c.variable) {
+            setEnvironment(QString::fromLatin1(c.variable), QString::fromLatin1(c.appId));
+        }
+        QFile::remove(path("during.xml"));
+        EXPECT_EQ(tunewell(QStringList{"run", "--"} + c.command), kExitSuccess) << errors;
+        EXPECT_NE(errors.find(c.errorPart), std::string::npos) << errors;
+        EXPECT_EQ(brakeStart("during.xml"), c.brakeStartDuring);
+        setEnvironment(QStringLiteral("SteamAppId"), QString());
+        setEnvironment(QStringLiteral("STEAM_COMPAT_APP_ID"), QString());
+        EXPECT_EQ(unitBrakeStart(), 111);
+    }
+}
+
+TEST_F(TunewellProgram, ARunThatSwitchedNothingSaysWhyInTheLog) {
+    setEnvironment(QStringLiteral("TUNEWELL_SIMULATE"), QStringLiteral("0"));
+    EXPECT_EQ(tunewell({"run", "gt.xml", "--", "true"}), kExitSuccess);
+    const QByteArray log = actionLog();
+    EXPECT_TRUE(log.contains("run[")) << log.constData();
+    for (const char* line : {"No Korvix unit found.", "The command runs with no settings switched.",
+                             "started true with gt.xml", "true ended with status 0"}) {
+        EXPECT_TRUE(log.contains(line)) << line << "\n" << log.constData();
+    }
+    EXPECT_NE(errors.find("No Korvix unit found."), std::string::npos) << errors;
+}
+
+struct GameCase {
+    const char* name;
+    const char* steamAppId;  // in the game's environment, or none
+    QStringList game;
+    int brakeStartDuring;
+    bool killed;  // or ended with SIGTERM
+};
+
+TEST_F(TunewellProgram, AutoGivesEachGameItsProfileAndPutsBackWhatItFound) {
+    ASSERT_EQ(tunewell({"game", "add", "4242", "gt.xml"}), kExitSuccess) << errors;
+    ASSERT_EQ(tunewell({"game", "add", "Game.exe", "rally.xml"}), kExitSuccess) << errors;
+    QProcess watcher;
+    watcher.setProcessEnvironment(process.processEnvironment());
+    watcher.start(QStringLiteral(TUNEWELL_PROGRAM), {"auto"});
+    ASSERT_TRUE(waitUntil([&] { return actionLog().contains("watching for linked games"); }))
+        << watcher.readAllStandardError().constData();
+
+    const GameCase cases[] = {
+        {"a Steam game, killed", "4242", {"sleep", "60"}, 2222, true},
+        {"a Windows program", nullptr, {"sh", "-c", "sleep 60; true", "C:\\Games\\Game.exe"}, 3333, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess game;
+        QProcessEnvironment environment = process.processEnvironment();
+        if (c.steamAppId) {
+            environment.insert(QStringLiteral("SteamAppId"), QString::fromLatin1(c.steamAppId));
+        }
+        game.setProcessEnvironment(environment);
+        game.start(c.game.front(), c.game.mid(1));
+        ASSERT_TRUE(game.waitForStarted());
+        EXPECT_TRUE(
+            waitUntil([&] { return unitBrakeStart() == c.brakeStartDuring; }, std::chrono::seconds(10)))
+            << "the game's profile was not applied";
+        c.killed ? game.kill() : game.terminate();
+        ASSERT_TRUE(game.waitForFinished(10000));
+        EXPECT_TRUE(waitUntil([&] { return unitBrakeStart() == 111; }, std::chrono::seconds(10)))
+            << "the settings were not put back";
+    }
+    watcher.terminate();
+    EXPECT_TRUE(watcher.waitForFinished(10000));
+    EXPECT_EQ(watcher.exitCode(), kExitSuccess) << watcher.readAllStandardError().constData();
+}
+
+TEST_F(TunewellProgram, AutoStartedAfterAKilledOnePutsBackWhatThatOneFound) {
+    ASSERT_EQ(tunewell({"game", "add", "4242", "gt.xml"}), kExitSuccess) << errors;
+    QProcess game;
+    QProcessEnvironment environment = process.processEnvironment();
+    environment.insert(QStringLiteral("SteamAppId"), QStringLiteral("4242"));
+    game.setProcessEnvironment(environment);
+    game.start(QStringLiteral("sleep"), {"60"});
+    ASSERT_TRUE(game.waitForStarted());
+    QProcess watcher;
+    watcher.setProcessEnvironment(process.processEnvironment());
+    watcher.start(QStringLiteral(TUNEWELL_PROGRAM), {"auto"});
+    ASSERT_TRUE(waitUntil([&] { return unitBrakeStart() == 2222; }, std::chrono::seconds(10)));
+    watcher.kill();
+    ASSERT_TRUE(watcher.waitForFinished(10000));
+    // Only one watcher acts at a time; the killed one's lock went with it.
+    QProcess second;
+    second.setProcessEnvironment(process.processEnvironment());
+    second.start(QStringLiteral(TUNEWELL_PROGRAM), {"auto"});
+    QProcess third;
+    third.setProcessEnvironment(process.processEnvironment());
+    third.start(QStringLiteral(TUNEWELL_PROGRAM), {"auto"});
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return actionLog().contains(
+                "Another tunewell auto, or the window, already switches the profiles of games.");
+        },
+        std::chrono::seconds(10)));
+    game.kill();
+    ASSERT_TRUE(game.waitForFinished(10000));
+    EXPECT_TRUE(waitUntil([&] { return unitBrakeStart() == 111; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(actionLog().contains("(it was killed); they are put back first."));
+    for (QProcess* left : {&second, &third}) {
+        left->terminate();
+        left->waitForFinished(10000);
     }
 }
 

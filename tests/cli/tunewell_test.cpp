@@ -1071,3 +1071,88 @@ TEST_F(Tunewell, CtrlCEndsAFirmwareTransferToAUnitThatStoppedAnsweringAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+class GameLinks : public Tunewell {
+protected:
+    void SetUp() override {
+        Tunewell::SetUp();
+        context.profileFolder = qpath("config/quorvane-tunewell/profiles");
+        saveSettings("gt.xml", customSettings());
+        saveSettings("rally.xml", UnitSettings{Channel(0), Channel(1), Channel(2)});
+    }
+    std::string profile(const char* name) const {
+        return (context.profileFolder + QLatin1Char('/') + QLatin1String(name)).toStdString();
+    }
+};
+
+struct GameCase {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string listed;  // what `game list` shows after it
+    const char* errorPart;
+};
+
+TEST_F(GameLinks, AreAddedListedAndRemoved) {
+    const GameCase cases[] = {
+        {{"game", "list"}, kExitSuccess, "", "No game is linked to a profile yet"},
+        {{"game", "add", "4242", path("gt.xml")}, kExitSuccess, "4242  " + profile("gt.xml") + "\n", ""},
+        {{"game", "add", "Game.exe", path("rally.xml")},
+         kExitSuccess,
+         "4242  " + profile("gt.xml") + "\nGame.exe  " + profile("rally.xml") + "\n",
+         ""},
+        {{"game", "add", "4242", path("rally.xml")},
+         kExitSuccess,
+         "4242  " + profile("rally.xml") + "\nGame.exe  " + profile("rally.xml") + "\n",
+         ""},
+        {{"game", "remove", "Game.exe"}, kExitSuccess, "4242  " + profile("rally.xml") + "\n", ""},
+        {{"game", "remove", "Game.exe"},
+         kExitUsage,
+         "4242  " + profile("rally.xml") + "\n",
+         "No profile is linked to Game.exe."},
+        {{"game", "add", "some/game", path("gt.xml")},
+         kExitUsage,
+         "4242  " + profile("rally.xml") + "\n",
+         "\"some/game\" cannot name a game"},
+        {{"game", "add", "4242", path("missing.xml")},
+         kExitFileRefused,
+         "4242  " + profile("rally.xml") + "\n",
+         "missing.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const Outcome outcome = run(c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.errorPart), std::string::npos) << outcome.err;
+        EXPECT_EQ(run({"game", "list"}).out, c.listed);
+    }
+    // The profile is the player's file, kept in the library as it was.
+    EXPECT_EQ(fileBytes(QString::fromStdString(profile("gt.xml"))), fileBytes(qpath("gt.xml")));
+}
+
+TEST_F(GameLinks, AreNeitherReadNorWrittenThroughASymlink) {
+    ASSERT_EQ(run({"game", "add", "4242", path("gt.xml")}).exitCode, kExitSuccess);
+    const QString links = context.profileFolder + QStringLiteral("/games");
+    writeFile("planted", "4242\tplanted\n");
+    ASSERT_TRUE(QFile::remove(links));
+    ASSERT_TRUE(QFile::link(qpath("planted"), links));
+
+    EXPECT_EQ(run({"game", "list"}).out, "");
+    EXPECT_EQ(run({"game", "add", "Game.exe", path("gt.xml")}).exitCode, kExitSuccess);
+    EXPECT_EQ(fileBytes(qpath("planted")), QByteArray("4242\tplanted\n"));
+    EXPECT_EQ(run({"game", "list"}).out, "Game.exe  " + profile("gt.xml") + "\n");
+}
+
+TEST_F(GameLinks, AreNotKeptInAFolderOthersCanReach) {
+    ASSERT_TRUE(QDir().mkpath(context.profileFolder));
+    QFile::setPermissions(context.profileFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                     QFile::ReadOther | QFile::ExeOther);
+    const Outcome outcome = run({"game", "add", "4242", path("gt.xml")});
+    EXPECT_EQ(outcome.exitCode, kExitFileRefused);
+    EXPECT_NE(outcome.err.find("cannot be used"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("0705"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(QFile::exists(context.profileFolder + QStringLiteral("/games")));
+}
+
+}  // namespace

@@ -104,6 +104,7 @@ std::vector<ControlCase> expectedControls() {
     std::vector<ControlCase> cases = {
         {"bt_showactualconfig", "", {834, 12, 124, 34}, "Show Overlay", ""},
         {"bt_keys", "", {964, 12, 141, 34}, "Controls and Overlay\nconfiguration", ""},
+        {"bt_gameProfiles", "", {704, 12, 124, 34}, "Game profiles", ""},
         {"label1", "", textSized(1111, 53), "label1", ""},
         {"bt_refdev", "", {1111, 12, 131, 34}, "Refresh devices", ""},
         {"tc_Family", "", {-3, 97, 1263, 638}, "", ""},
@@ -211,6 +212,7 @@ TEST_F(MainFormLayout, EveryControlHasItsMemberAndName) {
     const std::map<QString, QWidget*> members = {
         {"bt_showactualconfig", ui_.showOverlayButton},
         {"bt_keys", ui_.hotkeysButton},
+        {"bt_gameProfiles", ui_.gameProfilesButton},
         {"label1", ui_.dataRateLabel},
         {"bt_refdev", ui_.refreshButton},
         {"tc_Family", ui_.familyTabs},
@@ -335,9 +337,9 @@ TEST_F(MainFormLayout, ConnectLabelIsBoldAndLarge) {
 
 // Pages are a page's own business; the window decides only what is above what.
 TEST_F(MainFormLayout, WindowControlsAreStackedAsListed) {
-    const QWidget* const topDown[] = {ui_.showOverlayButton, ui_.hotkeysButton, ui_.dataRateLabel,
-                                      ui_.refreshButton,     ui_.familyTabs,    ui_.logoBox,
-                                      ui_.connectHint};
+    const QWidget* const topDown[] = {ui_.showOverlayButton, ui_.hotkeysButton, ui_.gameProfilesButton,
+                                      ui_.dataRateLabel,     ui_.refreshButton, ui_.familyTabs,
+                                      ui_.logoBox,           ui_.connectHint};
     const QObjectList& bottomUp = form_->children();
     for (size_t i = 1; i < std::size(topDown); ++i) {
         SCOPED_TRACE(topDown[i]->objectName().toStdString());

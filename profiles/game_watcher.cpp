@@ -1,0 +1,36 @@
+#include "game_watcher.h"
+
+GameWatcher::GameWatcher(ProfileLibrary& library, ProcessScanner& scanner, ProfileSwitcher& switcher,
+                         const ActionLog& log, Notifier& notifier)
+    : library_(library), scanner_(scanner), switcher_(switcher), log_(log), notifier_(notifier) {}
+
+void GameWatcher::scanOnce() {
+    scanner_.scan(library_.links());
+    if (active_ && !scanner_.running(*active_)) {
+        log_.write("auto", active_->game + " ended");
+        stop();
+    }
+    if (active_) {
+        return;
+    }
+    active_ = scanner_.runningGame();
+    if (active_) {
+        log_.write("auto", active_->game + " started; its profile is " + active_->profile);
+        switched_ = switcher_.switchTo(library_.profilePath(active_->profile));
+        if (switched_) {
+            notifier_.notify("Pedal profile " + active_->profile, "Applied for " + active_->game + ".");
+        } else {
+            notifier_.notify(
+                "Pedal profile " + active_->profile + " not applied",
+                "The game runs with the unit's settings as they are; " + log_.filePath() + " says why.");
+        }
+    }
+}
+
+void GameWatcher::stop() {
+    if (active_ && switched_) {
+        switcher_.putBack();
+    }
+    active_.reset();
+    switched_ = false;
+}

@@ -25,6 +25,7 @@ const std::map<std::string, CommandRules>& commandRules() {
         {"run", {Command::Run, {"--unit", "--only"}, true}},
         {"watch", {Command::Watch, {"--unit", "--rate", "--json"}, false}},
         {"firmware", {Command::Firmware, {"--unit", "--yes"}, true}},
+        {"step", {Command::Step, {"--list"}, false}},
     };
     return rules;
 }
@@ -69,7 +70,24 @@ std::string applyOption(CommandLine& line, const std::string& option, const std:
     line.store = line.store || option == "--store";
     line.json = line.json || option == "--json";
     line.yes = line.yes || option == "--yes";
+    line.list = line.list || option == "--list";
     return "";
+}
+
+// step's parameter and direction in place of a file.
+ParsedCommandLine takeStep(CommandLine line, const std::vector<std::string>& positional) {
+    if (line.list) {
+        return positional.empty() ? ParsedCommandLine{line, ""}
+                                  : refuse("`tunewell step --list` takes nothing more.");
+    }
+    if (positional.size() != 2 || (positional[1] != "up" && positional[1] != "down")) {
+        return refuse(
+            "`tunewell step` takes a parameter and up or down: tunewell step PARAMETER up|down "
+            "(`tunewell step --list` lists the parameters).");
+    }
+    line.parameter = positional[0];
+    line.up = positional[1] == "up";
+    return {line, ""};
 }
 
 }  // namespace
@@ -146,6 +164,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     line.commandArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+    if (line.command == Command::Step && line.commandArguments.empty()) {
+        return takeStep(line, positional);
+    }
 
     const size_t filesNeeded = rules->second.needsFile ? 1 : 0;
     if (positional.size() != filesNeeded) {
@@ -211,6 +232,9 @@ Commands:
   firmware [--unit SN] [--yes] FILE.bin
       replaces the unit's firmware; --yes skips the question. Ctrl+C cancels
       the transfer
+  step PARAMETER up|down
+      steps the parameter in the window as its hotkey does; for a desktop's
+      own shortcuts. step --list lists the parameters
 
 Options:
   --unit SN      the unit with this serial number (as `tunewell list` shows

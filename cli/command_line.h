@@ -9,7 +9,7 @@
 
 // What the user asked tunewell to do, read from its arguments.
 struct CommandLine {
-    enum class Command { Help, Version, List, Get, Apply, Run, Watch, Firmware };
+    enum class Command { Help, Version, List, Get, Apply, Run, Watch, Firmware, Step };
 
     Command command = Command::Help;
     std::optional<uint32_t> unitSerial;  // --unit
@@ -18,6 +18,9 @@ struct CommandLine {
     int rate = 10;                       // --rate, samples per second
     bool json = false;                   // --json
     bool yes = false;                    // --yes: firmware without asking
+    bool list = false;                   // --list: step's parameters
+    std::string parameter;               // step: the parameter and its direction
+    bool up = false;
     std::string file;
     std::vector<std::string> commandArguments;  // run: COMMAND and its arguments
 };

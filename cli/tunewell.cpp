@@ -90,6 +90,30 @@ int applyCommand(CommandEnvironment& environment) {
                : kExitUnitError;
 }
 
+int stepCommand(CommandEnvironment& environment) {
+    const CommandLine& line = environment.line;
+    if (line.list) {
+        for (const QString& name : stepParameterNames()) {
+            std::fprintf(environment.context.out, "%s\n", qPrintable(name));
+        }
+        return kExitSuccess;
+    }
+    const QString parameter = QString::fromStdString(line.parameter).trimmed().toLower();
+    if (!stepParameterNames().contains(parameter)) {
+        environment.messages.showMessage("Unknown parameter \"" + line.parameter +
+                                         "\". The parameters are:\n  " +
+                                         stepParameterNames().join(QStringLiteral("\n  ")).toStdString());
+        return kExitUsage;
+    }
+    WindowUnitLink* window = environment.windowLink();
+    if (!window) {
+        environment.messages.showMessage(
+            "`tunewell step` steps a parameter in the Quorvane Tunewell window, which is not running.");
+        return kExitNoUnit;
+    }
+    return window->step(parameter, line.up) ? kExitSuccess : kExitUnitError;
+}
+
 }  // namespace
 
 CommandEnvironment::CommandEnvironment(TunewellContext& context, const CommandLine& line)
@@ -281,6 +305,8 @@ int runTunewell(const std::vector<std::string>& arguments, TunewellContext& cont
             return watchCommand(environment);
         case Command::Firmware:
             return firmwareCommand(environment);
+        case Command::Step:
+            return stepCommand(environment);
         default:
             return kExitUsage;
     }

@@ -24,7 +24,9 @@ expect() {
     fi
 }
 
-expect "list get apply run watch firmware --help --version" tunewell ""
+expect "list get apply run watch firmware step --help --version" tunewell ""
+expect "clutch.exponential clutch.one-point-vertical clutch.one-point-horizontal" tunewell step clutch.
+expect "up" tunewell step brake.exponential u
 expect "01A2 01A3" tunewell get --unit ""
 expect "brake.maximum-brake-force" tunewell apply --only brake.m
 expect "clutch,throttle.adjusment" tunewell apply --only clutch,throttle.a

@@ -6,3 +6,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(BENCH_X11 REQUIRED IMPORTED_TARGET x11)
 target_link_libraries(quiet_bench PRIVATE benchmark::benchmark tunewell_windows tunewell_benchsupport
     PkgConfig::BENCH_X11)
+
+# Beside the program in bench/startup_time.py.
+add_executable(bare_window bare_window.cpp)
+target_link_libraries(bare_window PRIVATE Qt6::Widgets)

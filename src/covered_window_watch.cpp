@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <vector>
 
 // Last: Xlib's macros would rename Qt's identifiers.
 #include <X11/Xatom.h>

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,10 @@
 #include "main_form.h"
 #include "picture_box.h"
 #include "thread_cpu.h"
+
+// Last: Xlib's macros would rename Qt's identifiers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -91,6 +96,45 @@ struct Session {
     std::unique_ptr<CountingForm> form;
 };
 
+// Another client's window over the whole screen, fullscreen and active as a game's is; nothing
+// without an X server. Set active here as a window manager would, so that a bare Xvfb serves.
+class FullscreenGame {
+public:
+    FullscreenGame() : display_(XOpenDisplay(nullptr)) {
+        if (!display_) {
+            return;
+        }
+        const Screen* screen = DefaultScreenOfDisplay(display_);
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0,
+                                      static_cast<unsigned>(WidthOfScreen(screen)),
+                                      static_cast<unsigned>(HeightOfScreen(screen)), 0, 0, 0);
+        const Atom fullscreen = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+        XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&fullscreen), 1);
+        XMapRaised(display_, window_);
+        XChangeProperty(display_, DefaultRootWindow(display_),
+                        XInternAtom(display_, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&window_), 1);
+        XSync(display_, False);
+    }
+    ~FullscreenGame() {
+        if (display_) {
+            XDestroyWindow(display_, window_);
+            XDeleteProperty(display_, DefaultRootWindow(display_),
+                            XInternAtom(display_, "_NET_ACTIVE_WINDOW", False));
+            XCloseDisplay(display_);
+        }
+    }
+    FullscreenGame(const FullscreenGame&) = delete;
+    FullscreenGame& operator=(const FullscreenGame&) = delete;
+
+    bool shown() const { return display_ != nullptr; }
+
+private:
+    Display* display_;
+    Window window_ = 0;
+};
+
 // Shares of one core over a stretch of the event loop: the tool's own threads (window, I/O,
 // whatever the toolkit starts), the simulated units' threads left out; and the X server's share in
 // the same stretch, when the program draws to one.
@@ -136,26 +180,37 @@ void BM_ToolCpuShare(benchmark::State& state) {
     const int units = static_cast<int>(state.range(0));
     const bool minimised = state.range(1) != 0;
     const bool frozen = state.range(2) != 0;
+    const bool covered = state.range(3) != 0;
     const int xServer = xServerPid();
+    if (covered && QGuiApplication::platformName() != QLatin1String("xcb")) {
+        state.SkipWithError(
+            "a game covers the window on an X server: run under Xvfb with QT_QPA_PLATFORM=xcb");
+        return;
+    }
     for (auto _ : state) {
         Session session(units, 1000, minimised);
         for (const auto& unit : session.environment.simulatedUnits) {
             unit->setReadingsFrozen(frozen);
         }
+        std::optional<FullscreenGame> game;
+        if (covered) {
+            game.emplace();
+        }
         runEventLoopFor(std::chrono::milliseconds(200));  // the last moving readings painted
         setShareCounters(state, measureShares(std::chrono::seconds(rowSeconds), xServer), xServer > 0);
     }
-    static const char* const kRows[] = {"no unit, window shown", "1 unit x 1000/s, window shown",
-                                        "1 unit x 1000/s, window minimised",
-                                        "4 units x 1000/s, window shown, readings frozen"};
-    state.SetLabel(kRows[units == 0 ? 0 : units == 4 ? 3 : minimised ? 2 : 1]);
+    static const char* const kRows[] = {
+        "no unit, window shown", "1 unit x 1000/s, window shown", "1 unit x 1000/s, window minimised",
+        "4 units x 1000/s, window shown, readings frozen", "4 units x 1000/s, covered by a fullscreen game"};
+    state.SetLabel(kRows[covered ? 4 : units == 0 ? 0 : units == 4 ? 3 : minimised ? 2 : 1]);
 }
 BENCHMARK(BM_ToolCpuShare)
-    ->ArgNames({"units", "minimised", "frozen"})
-    ->Args({4, 0, 1})
-    ->Args({1, 1, 0})
-    ->Args({1, 0, 0})
-    ->Args({0, 0, 0})
+    ->ArgNames({"units", "minimised", "frozen", "covered"})
+    ->Args({4, 0, 0, 1})
+    ->Args({4, 0, 1, 0})
+    ->Args({1, 1, 0, 0})
+    ->Args({1, 0, 0, 0})
+    ->Args({0, 0, 0, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

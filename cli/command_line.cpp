@@ -30,6 +30,7 @@ const std::map<std::string, CommandRules>& commandRules() {
         {"firmware", {Command::Firmware, {"--unit", "--yes"}, Words::File}},
         {"game", {Command::Game, {}, Words::Any}},
         {"auto", {Command::Auto, {"--unit"}, Words::None}},
+        {"step", {Command::Step, {"--list"}, Words::Any}},
     };
     return rules;
 }
@@ -99,7 +100,24 @@ std::string applyOption(CommandLine& line, const std::string& option, const std:
     line.json = line.json || option == "--json";
     line.wide = line.wide || option == "--wide";
     line.yes = line.yes || option == "--yes";
+    line.list = line.list || option == "--list";
     return "";
+}
+
+// step's parameter and direction in place of a file.
+ParsedCommandLine takeStep(CommandLine line, const std::vector<std::string>& positional) {
+    if (line.list) {
+        return positional.empty() ? ParsedCommandLine{line, ""}
+                                  : refuse("`tunewell step --list` takes nothing more.");
+    }
+    if (positional.size() != 2 || (positional[1] != "up" && positional[1] != "down")) {
+        return refuse(
+            "`tunewell step` takes a parameter and up or down: tunewell step PARAMETER up|down "
+            "(`tunewell step --list` lists the parameters).");
+    }
+    line.parameter = positional[0];
+    line.up = positional[1] == "up";
+    return {line, ""};
 }
 
 }  // namespace
@@ -176,6 +194,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     line.commandArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+    if (line.command == Command::Step && line.commandArguments.empty()) {
+        return takeStep(line, positional);
+    }
 
     const Words words = rules->second.words;
     if (words == Words::Any) {
@@ -261,6 +282,9 @@ Commands:
   firmware [--unit N|SN] [--yes] FILE.bin
       replaces the unit's firmware; --yes skips the question. Ctrl+C cancels
       the transfer
+  step PARAMETER up|down
+      steps the parameter in the window as its hotkey does; for a desktop's
+      own shortcuts. step --list lists the parameters
 
 Options:
   --unit N|SN    the unit `tunewell list` shows with this index (1 to 999) or

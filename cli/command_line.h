@@ -9,7 +9,7 @@
 
 // What the user asked tunewell to do, read from its arguments.
 struct CommandLine {
-    enum class Command { Help, Version, List, Get, Apply, Run, Watch, Firmware, Game, Auto };
+    enum class Command { Help, Version, List, Get, Apply, Run, Watch, Firmware, Game, Auto, Step };
 
     Command command = Command::Help;
     std::optional<uint32_t> unitSerial;  // --unit with a serial number
@@ -21,6 +21,9 @@ struct CommandLine {
     bool wide = false;                   // --wide: watch's lines with every label, 165 columns
     bool yes = false;                    // --yes: firmware without asking
     // run: empty for the profile linked to the game.
+    bool list = false;                   // --list: step's parameters
+    std::string parameter;               // step: the parameter and its direction
+    bool up = false;
     std::string file;
     std::vector<std::string> commandArguments;  // run: COMMAND and its arguments
     std::vector<std::string> gameArguments;     // game: add, list or remove, and theirs

@@ -93,6 +93,30 @@ int applyCommand(CommandEnvironment& environment) {
                : kExitUnitError;
 }
 
+int stepCommand(CommandEnvironment& environment) {
+    const CommandLine& line = environment.line;
+    if (line.list) {
+        for (const QString& name : stepParameterNames()) {
+            std::fprintf(environment.context.out, "%s\n", qPrintable(name));
+        }
+        return kExitSuccess;
+    }
+    const QString parameter = QString::fromStdString(line.parameter).trimmed().toLower();
+    if (!stepParameterNames().contains(parameter)) {
+        environment.messages.showMessage("Unknown parameter \"" + line.parameter +
+                                         "\". The parameters are:\n  " +
+                                         stepParameterNames().join(QStringLiteral("\n  ")).toStdString());
+        return kExitUsage;
+    }
+    WindowUnitLink* window = environment.windowLink();
+    if (!window) {
+        environment.messages.showMessage(
+            "`tunewell step` steps a parameter in the Quorvane Tunewell window, which is not running.");
+        return kExitNoUnit;
+    }
+    return window->step(parameter, line.up) ? kExitSuccess : kExitUnitError;
+}
+
 }  // namespace
 
 CommandEnvironment::CommandEnvironment(TunewellContext& context, const CommandLine& line)
@@ -304,6 +328,8 @@ int runTunewell(const std::vector<std::string>& arguments, TunewellContext& cont
             return firmwareCommand(environment);
         case Command::Auto:
             return autoCommand(environment);
+        case Command::Step:
+            return stepCommand(environment);
         default:
             return kExitUsage;
     }

@@ -139,6 +139,10 @@ bool WindowUnitLink::restoreSettings(uint32_t serial, const QString& path, qint6
     return apply(path, request, LoadSelection{});
 }
 
+bool WindowUnitLink::step(const QString& parameter, bool up) {
+    return ask(RemoteRequests::step(parameter, up)).has_value();
+}
+
 bool WindowUnitLink::apply(const QString& path, ApplyRequest request, const LoadSelection& only) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

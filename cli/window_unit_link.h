@@ -22,6 +22,8 @@ public:
     // the next settings applied to that unit (run's restore) end it.
     bool applyProfile(uint32_t serial, const QString& path, const LoadSelection& only, qint64 run) override;
     bool restoreSettings(uint32_t serial, const QString& path, qint64 run) override;
+    // One step of an adjustable parameter, as its hotkey makes it; false once the refusal was told.
+    bool step(const QString& parameter, bool up);
     std::vector<UnitOpenFailure> openFailures() const override { return unopened_; }
     // The window keeps the units and sees them come back itself; the connection is let go, as
     // the window drops one that waits long, and made anew by the next request.

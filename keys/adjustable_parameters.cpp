@@ -70,6 +70,13 @@ void AdjustableParameters::fireMatching(const std::function<bool(const KeyType&)
     }
 }
 
+bool AdjustableParameters::step(KeyEventType type, AdjustmentReason reason) {
+    if (active_) {
+        notify(table_.at(type), reason);
+    }
+    return active_;
+}
+
 void AdjustableParameters::notify(const AdjustableParameter& parameter, AdjustmentReason reason) {
     for (const Callback& callback : callbacks_) {
         callback(parameter, reason);

@@ -54,6 +54,10 @@ public:
     // Any controller of the same model as the one a binding was made with fires it.
     void handleControllerButton(uint32_t devPvid, uint32_t button);
 
+    // One step as the parameter's own binding makes it, asked for from outside (a desktop's
+    // shortcut running tunewell); false while bindings rest.
+    bool step(KeyEventType type, AdjustmentReason reason);
+
     // Every keyboard binding, in table order, for observers that register keys with the desktop.
     std::vector<WantedKey> wantedKeys() const;
 

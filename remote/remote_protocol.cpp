@@ -134,6 +134,13 @@ QJsonObject RemoteRequests::apply(const ApplyRequest& apply) {
     return message;
 }
 
+QJsonObject RemoteRequests::step(const QString& parameter, bool up) {
+    QJsonObject message = request(RemoteProtocol::kStep);
+    message.insert(QStringLiteral("parameter"), parameter);
+    message.insert(QStringLiteral("direction"), up ? QStringLiteral("up") : QStringLiteral("down"));
+    return message;
+}
+
 std::optional<QString> RemoteRequests::requestName(const QJsonObject& message, QString& error) {
     const QJsonValue version = message.value(QStringLiteral("version"));
     if (!version.isDouble() || version.toDouble() != RemoteProtocol::kVersion) {
@@ -143,13 +150,14 @@ std::optional<QString> RemoteRequests::requestName(const QJsonObject& message, Q
         return std::nullopt;
     }
     const QString name = message.value(QStringLiteral("request")).toString();
-    for (const char* known :
-         {RemoteProtocol::kActivate, RemoteProtocol::kList, RemoteProtocol::kGet, RemoteProtocol::kApply}) {
+    for (const char* known : {RemoteProtocol::kActivate, RemoteProtocol::kList, RemoteProtocol::kGet,
+                              RemoteProtocol::kApply, RemoteProtocol::kStep}) {
         if (name == QLatin1String(known)) {
             return name;
         }
     }
-    error = QStringLiteral("Unknown request \"%1\"; known requests: activate, list, get, apply.").arg(name);
+    error =
+        QStringLiteral("Unknown request \"%1\"; known requests: activate, list, get, apply, step.").arg(name);
     return std::nullopt;
 }
 
@@ -192,6 +200,32 @@ std::optional<ApplyRequest> RemoteRequests::applyRequest(const QJsonObject& mess
     }
     apply.settings = *decoded;
     return apply;
+}
+
+const QStringList& stepParameterNames() {
+    static const QStringList names = {
+        QStringLiteral("brake.maximum-brake-force"),  QStringLiteral("brake.brake-output-limit"),
+        QStringLiteral("throttle.exponential"),       QStringLiteral("brake.exponential"),
+        QStringLiteral("clutch.exponential"),         QStringLiteral("clutch.one-point-vertical"),
+        QStringLiteral("clutch.one-point-horizontal")};
+    return names;
+}
+
+std::optional<StepRequest> RemoteRequests::stepRequest(const QJsonObject& message, QString& error) {
+    const QString name = message.value(QStringLiteral("parameter")).toString().trimmed().toLower();
+    const QString direction = message.value(QStringLiteral("direction")).toString();
+    const qsizetype parameter = stepParameterNames().indexOf(name);
+    if (parameter < 0) {
+        error = QStringLiteral("Unknown parameter \"%1\"; the parameters are: %2.")
+                    .arg(message.value(QStringLiteral("parameter")).toString().left(64),
+                         stepParameterNames().join(QStringLiteral(", ")));
+        return std::nullopt;
+    }
+    if (direction != QLatin1String("up") && direction != QLatin1String("down")) {
+        error = QStringLiteral("A step goes \"up\" or \"down\", not \"%1\".").arg(direction.left(64));
+        return std::nullopt;
+    }
+    return StepRequest{static_cast<int>(parameter), direction == QLatin1String("up")};
 }
 
 RemoteAnswer RemoteAnswers::units(const std::vector<RemoteUnit>& units,

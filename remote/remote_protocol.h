@@ -34,6 +34,7 @@ inline constexpr char kActivate[] = "activate";
 inline constexpr char kList[] = "list";
 inline constexpr char kGet[] = "get";
 inline constexpr char kApply[] = "apply";
+inline constexpr char kStep[] = "step";
 
 QByteArray encodeFrame(const QJsonObject& message);
 
@@ -101,6 +102,17 @@ struct LaunchActivation {
     bool operator==(const LaunchActivation&) const = default;
 };
 
+// What `step` asks: one of the adjustable parameters raised or lowered by its step, as its hotkey
+// does, named as stepParameterNames() names them.
+struct StepRequest {
+    int parameter = 0;  // its row in the hotkey dialog and on the overlay
+    bool up = false;
+};
+
+// The adjustable parameters' names in the hotkey dialog's order, in the style of the load filter's
+// choices: the pedal, then the parameter ("brake.maximum-brake-force").
+const QStringList& stepParameterNames();
+
 // The answer to one request: done, with its fields, or the error text.
 struct RemoteAnswer {
     QString error;  // empty when done
@@ -120,6 +132,7 @@ QJsonObject activate(const LaunchActivation& launch = {});
 QJsonObject list();
 QJsonObject get(const QString& serial);
 QJsonObject apply(const ApplyRequest& request);
+QJsonObject step(const QString& parameter, bool up);
 
 // The request's name once its version is checked; nullopt and the error text otherwise.
 std::optional<QString> requestName(const QJsonObject& message, QString& error);
@@ -128,6 +141,7 @@ QString serial(const QJsonObject& message);
 // without quotes, backslashes or spaces (no launcher makes such) is left empty.
 LaunchActivation launchActivation(const QJsonObject& message);
 std::optional<ApplyRequest> applyRequest(const QJsonObject& message, QString& error);
+std::optional<StepRequest> stepRequest(const QJsonObject& message, QString& error);
 }  // namespace RemoteRequests
 
 // The fields of the answers.

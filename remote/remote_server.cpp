@@ -117,6 +117,10 @@ RemoteAnswer RemoteServer::answer(RemoteHandler& handler, const QJsonObject& req
     if (*name == QLatin1String(RemoteProtocol::kGet)) {
         return handler.get(RemoteRequests::serial(request));
     }
+    if (*name == QLatin1String(RemoteProtocol::kStep)) {
+        const std::optional<StepRequest> step = RemoteRequests::stepRequest(request, error);
+        return step ? handler.step(*step) : RemoteAnswer::failed(error);
+    }
     const std::optional<ApplyRequest> apply = RemoteRequests::applyRequest(request, error);
     return apply ? handler.apply(*apply) : RemoteAnswer::failed(error);
 }

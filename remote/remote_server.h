@@ -14,6 +14,7 @@ public:
     virtual RemoteAnswer list() = 0;
     virtual RemoteAnswer get(const QString& serial) = 0;
     virtual RemoteAnswer apply(const ApplyRequest& request) = 0;
+    virtual RemoteAnswer step(const StepRequest& request) = 0;
 };
 
 // The window's end of the local socket: reads requests, checks them, and answers each with what

@@ -1,10 +1,14 @@
 #include "hotkey_dialog.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QTimer>
 
+#include "gnome_custom_shortcuts.h"
 #include "layout_fonts.h"
 #include "native_desktop.h"
+#include "remote_protocol.h"
 #include "step_text.h"
 
 namespace {
@@ -128,12 +132,47 @@ HotkeyDialog::HotkeyDialog(AdjustableParameters& parameters, Preferences& prefer
         notice->setGeometry(kCaptionX, 345, width() - 2 * kCaptionX, 185);
         notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && GnomeCustomShortcuts::available()) {
+        desktopShortcutsButton_ = new QPushButton(QStringLiteral("Add the keys to GNOME's shortcuts"), this);
+        desktopShortcutsButton_->setObjectName(QStringLiteral("desktopShortcutsButton"));
+        desktopShortcutsButton_->setGeometry(180, 537, 300, 32);
+        desktopShortcutsButton_->setAutoDefault(false);
+        connect(desktopShortcutsButton_, &QPushButton::clicked, this,
+                &HotkeyDialog::registerDesktopShortcuts);
+    }
     buildRows();
     setTabOrder();
     fillRows();
     saveButton_->setFocus();
 
     parameters_.setNotifyActive(false);
+}
+
+void HotkeyDialog::registerDesktopShortcuts() {
+    finishEdit();
+    // The tunewell installed beside the program, else the one on PATH.
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/tunewell");
+    const std::string tunewell = QFileInfo(beside).isExecutable() ? beside.toStdString() : "tunewell";
+    std::vector<DesktopShortcut> shortcuts;
+    for (int i = 0; i < kKeyEventTypeCount; ++i) {
+        const AdjustableParameter& p = parameters_.parameter(static_cast<KeyEventType>(i));
+        const std::string name = stepParameterNames().at(i).toStdString();
+        for (const auto& [key, direction] : {std::pair(p.decrease, "down"), std::pair(p.increase, "up")}) {
+            if (!key.isEmpty() && !key.controller) {
+                shortcuts.push_back({"Quorvane Tunewell: " + name + " " + direction,
+                                     tunewell + " step " + name + " " + direction,
+                                     {key.keycode, key.alt, key.ctrl, key.shift}});
+            }
+        }
+    }
+    std::string problem;
+    messages_.showMessage(
+        GnomeCustomShortcuts::replace(shortcuts, problem)
+            ? std::to_string(shortcuts.size()) +
+                  " keys are now GNOME shortcuts (Settings, Keyboard, Custom Shortcuts). GNOME keeps "
+                  "these keys from the game while they are set."
+            : "GNOME's shortcuts could not be changed: " + problem,
+        windowTitle().toStdString());
 }
 
 HotkeyDialog::~HotkeyDialog() {

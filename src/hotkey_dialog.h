@@ -37,6 +37,9 @@ public:
     };
     const Row& row(KeyEventType type) const { return rows_.at(type); }
     QPushButton* saveButton() const { return saveButton_; }
+    // Offered on GNOME under Wayland, which has no shortcut portal before GNOME 48: registers the
+    // keyboard bindings as GNOME's own shortcuts running `tunewell step`. Null elsewhere.
+    QPushButton* desktopShortcutsButton() const { return desktopShortcutsButton_; }
 
     void done(int result) override;
 
@@ -60,12 +63,14 @@ private:
     std::optional<std::pair<KeyEventType, bool>> keyBoxBinding(const QLineEdit* box) const;
     std::optional<KeyEventType> stepBoxType(const QLineEdit* box) const;
     void finishEdit();
+    void registerDesktopShortcuts();
 
     AdjustableParameters& parameters_;
     Preferences& preferences_;
     MessageSink& messages_;
     std::array<Row, kKeyEventTypeCount> rows_{};
     QPushButton* saveButton_;
+    QPushButton* desktopShortcutsButton_ = nullptr;
     QLineEdit* currentBox_ = nullptr;    // the key or step box being edited
     std::optional<KeyType> pendingKey_;  // captured in the focused key box, not yet stored
     bool closed_ = false;

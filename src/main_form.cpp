@@ -92,6 +92,11 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, H
     connect(&dataRateTimer_, &QTimer::timeout, this, [this] { pump_.updateDataRate(); });
     pumpTimer_.start();
     dataRateTimer_.start();
+    connect(&covered_, &CoveredWindowWatch::coveredChanged, this, [this](bool covered) {
+        // Painting for nobody behind a game costs the game; seen again, the window paints once.
+        setUpdatesEnabled(!covered);
+        followSight();
+    });
 }
 
 MainForm::~MainForm() {
@@ -499,10 +504,10 @@ void MainForm::fillPedalEditors(PedalIndex pedal) {
 }
 
 void MainForm::repaintPedal(PedalIndex pedal) {
-    // While the window is minimised, as it mostly is while a simulator runs, painting would only
-    // burn time; showing it again paints every box anyway.
+    // While the window is minimised or behind the game, as it mostly is while a simulator runs,
+    // painting would only burn time; showing it again paints every box anyway.
     const auto& dev = Global::currentDevice;
-    if (isMinimized() || !isVisible() || !dev) {
+    if (!inSight() || !isVisible() || !dev) {
         return;
     }
     const Channel& channel = dev->channel(pedal);
@@ -524,10 +529,10 @@ void MainForm::setFirmwareInfoText(const std::string& text) {
 }
 
 void MainForm::setDataRateText(const std::string& text) {
-    // Laying the label out every second is wasted while the window is minimised; it is shown on
-    // return.
+    // Laying the label out every second is wasted while the window is out of sight; it is shown
+    // on return.
     unseenDataRate_ = QString::fromStdString(text);
-    if (!isMinimized()) {
+    if (inSight()) {
         showDataRate();
     }
 }
@@ -542,12 +547,16 @@ void MainForm::showDataRate() {
 
 void MainForm::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) {
-        UnitReader::instance().setWatched(!isMinimized());
-        if (!isMinimized()) {
-            showDataRate();
-        }
+        followSight();
     }
     QWidget::changeEvent(event);
+}
+
+void MainForm::followSight() {
+    UnitReader::instance().setWatched(inSight());
+    if (inSight()) {
+        showDataRate();
+    }
 }
 
 void MainForm::serveFirmwareBlock(HidDevice& dev, const Payload& recvBytes) {
@@ -580,7 +589,7 @@ void MainForm::updateFirmware() {
 void MainForm::onServiceRequested() {
     // Nothing of the readings shows while the window is minimised or hidden, so the reports are
     // left to gather and served a few times a second, unless a firmware transfer waits on them.
-    const bool watched = !isMinimized() && isVisible();
+    const bool watched = inSight() && isVisible();
     if (!watched && !firmwareTransfer_.showingProgress()) {
         serviceNotifier_->setEnabled(false);
         pumpTimer_.start(kBackgroundPassInterval);
@@ -599,7 +608,7 @@ void MainForm::pumpOnce() {
     // While they stream in, the window wakes once per beat instead, when every unit's batch is in,
     // and repaints right after; unseen, it wakes only a few times a second. A firmware transfer
     // keeps its pace.
-    const bool watched = !isMinimized() && isVisible();
+    const bool watched = inSight() && isVisible();
     if (served && !firmwareTransfer_.showingProgress()) {
         pumpTimer_.start(watched ? HidDevice::untilNextBeat() + kBeatGrace : kBackgroundPassInterval);
     } else {

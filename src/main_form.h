@@ -12,6 +12,7 @@
 #include "adjustable_parameters.h"
 #include "communication_pump.h"
 #include "controller_input.h"
+#include "covered_window_watch.h"
 #include "editor_units.h"
 #include "firmware_update.h"
 #include "graph_view.h"
@@ -134,6 +135,9 @@ private:
     void onServiceRequested();
     void pumpOnce();
     void showDataRate();
+    // Whether the user can see the window: not minimised, nor behind a game.
+    bool inSight() const { return !isMinimized() && !covered_.covered(); }
+    void followSight();
     void startHotkeys();
     // Steps the parameter's editor as the user would, so the editor sends what changed.
     void onParameterAdjusted(const AdjustableParameter& parameter, AdjustmentReason reason);
@@ -185,6 +189,7 @@ private:
     QHash<QWidget*, std::weak_ptr<HidDevice>> pageUnits_;
     std::weak_ptr<HidDevice> filledFrom_;
     std::unique_ptr<ConnectHint> connectHint_;
+    CoveredWindowWatch covered_{*this};
     QString unseenDataRate_;  // the data rate told while the window was minimised
 };
 

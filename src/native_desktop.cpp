@@ -13,20 +13,15 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
-namespace {
-
-// The application's own X connection; none off X11 (the offscreen platform answers the X11
-// interface without a display).
-Display* x11Display() {
+// The offscreen platform answers the X11 interface without a display.
+Display* applicationDisplay() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->display() : nullptr;
 }
 
-}  // namespace
-
 uint32_t virtualKeyOf(const QKeyEvent* event) {
     const quint32 code = event->nativeScanCode();
-    if (Display* display = x11Display(); display && code >= 8 && code <= 255) {
+    if (Display* display = applicationDisplay(); display && code >= 8 && code <= 255) {
         // Asked of the server: Xlib's own copy of the map never sees the toolkit's events, so it
         // would keep the layout the program started with.
         int perCode = 0;
@@ -92,7 +87,7 @@ void activateForLaunch(QWidget& window, const QString& startupId, const QString&
         // request to activate, and takes it out of the environment then.
         qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     }
-    Display* display = x11Display();
+    Display* display = applicationDisplay();
     if (!display || startupId.isEmpty()) {
         window.activateWindow();
         return;
@@ -114,7 +109,7 @@ void activateForLaunch(QWidget& window, const QString& startupId, const QString&
 }
 
 QPoint screenPositionOf(const QWidget* widget, QPoint inside) {
-    Display* display = x11Display();
+    Display* display = applicationDisplay();
     if (!display || !widget->window()->testAttribute(Qt::WA_WState_Created)) {
         return widget->mapToGlobal(inside);
     }
@@ -127,7 +122,7 @@ QPoint screenPositionOf(const QWidget* widget, QPoint inside) {
 }
 
 bool windowManagerKeepsActive(const QWidget* window) {
-    Display* display = x11Display();
+    Display* display = applicationDisplay();
     if (!display || !window->testAttribute(Qt::WA_WState_Created)) {
         return false;
     }
@@ -149,12 +144,12 @@ Atom compositorSelection(Display* display) {
 }
 
 bool compositorRunning() {
-    Display* display = x11Display();
+    Display* display = applicationDisplay();
     return display && XGetSelectionOwner(display, compositorSelection(display)) != 0;
 }
 
 CompositorWatch::CompositorWatch(QObject* parent) : QObject(parent), running_(compositorRunning()) {
-    Display* display = x11Display();
+    Display* display = applicationDisplay();
     int eventBase = 0, errorBase = 0;
     if (!display || !XFixesQueryExtension(display, &eventBase, &errorBase)) {
         return;
@@ -200,7 +195,7 @@ bool CompositorWatch::nativeEventFilter(const QByteArray& eventType, void* messa
 }
 
 ActiveWindowWatch::ActiveWindowWatch(QObject* parent) : QObject(parent) {
-    Display* display = x11Display();
+    Display* display = applicationDisplay();
     if (!display) {
         return;
     }

@@ -8,6 +8,10 @@
 #include <cstdint>
 
 class QWidget;
+struct _XDisplay;
+
+// The application's own X connection; none off X11.
+_XDisplay* applicationDisplay();
 
 // The Windows virtual-key code of a pressed key; 0 for a key no binding can name. On X11 the key
 // is named by the first symbol of its key code, as the key observer names the releases it sees,

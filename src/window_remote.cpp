@@ -164,6 +164,16 @@ RemoteAnswer WindowRemote::apply(const ApplyRequest& request) {
     return answer;
 }
 
+RemoteAnswer WindowRemote::step(const StepRequest& request) {
+    const auto type = static_cast<KeyEventType>(request.parameter);
+    if (!window_.adjustableParameters().step(
+            type, request.up ? AdjustmentReason::Increase : AdjustmentReason::Decrease)) {
+        return RemoteAnswer::failed(QStringLiteral(
+            "The hotkey dialog is open and the bindings rest meanwhile; step again once it is closed."));
+    }
+    return RemoteAnswer::done();
+}
+
 void WindowRemote::endKeptProfiles(uint32_t serialNumber, const ApplyRequest& request) {
     const auto kept = keptProfiles_.find(serialNumber);
     if (kept == keptProfiles_.end()) {

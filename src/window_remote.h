@@ -11,8 +11,8 @@
 class MainForm;
 
 // The window's answers on its local socket: it raises itself, lists its units, and saves and
-// loads settings through its own file commands, so what comes from outside shows in its editors
-// and on the overlay as if the user had done it.
+// loads settings through its own file commands, and steps a parameter as its hotkey does, so what
+// comes from outside shows in its editors and on the overlay as if the user had done it.
 class WindowRemote : public RemoteHandler {
 public:
     explicit WindowRemote(MainForm& window);
@@ -21,6 +21,7 @@ public:
     RemoteAnswer list() override;
     RemoteAnswer get(const QString& serial) override;
     RemoteAnswer apply(const ApplyRequest& request) override;
+    RemoteAnswer step(const StepRequest& request) override;
 
 private:
     // A profile applied "until restored", kept for its unit's serial number with the run it is

@@ -155,30 +155,23 @@ Level levelOf(const std::vector<int16_t>& samples) {
     return level;
 }
 
-// Where in `recorded` the sound starts, and how alike the two are there (1 for the same samples):
-// the normalised correlation with the sound's first 100 ms, searched around the first sample
-// that stands out of the silence.
 struct Match {
     qint64 at = -1;
     double correlation = 0;
 };
 
-Match findSound(const std::vector<int16_t>& recorded, const std::vector<int16_t>& sound) {
-    const auto loud = std::find_if(recorded.begin(), recorded.end(), [](int16_t s) {
-        return std::abs(static_cast<int>(s)) > 8 * kSilencePeak;
-    });
-    const size_t length = std::min<size_t>(sound.size(), kRate / 10);
-    if (loud == recorded.end() || length == 0) {
-        return {};
-    }
+// Where in [from, to) of `recorded` the sound's first `length` samples are most alike, and how
+// alike (the normalised correlation: 1 for the same samples).
+Match bestMatch(const std::vector<int16_t>& recorded, const std::vector<int16_t>& sound, size_t length,
+                qint64 from, qint64 to) {
+    length = std::min(length, sound.size());
     double soundEnergy = 0;
     for (size_t i = 0; i < length; ++i) {
         soundEnergy += static_cast<double>(sound[i]) * sound[i];
     }
-    const qint64 first = loud - recorded.begin();
     Match best;
-    for (qint64 at = std::max<qint64>(0, first - 2000); at <= first + 2000; ++at) {
-        if (at + static_cast<qint64>(length) > static_cast<qint64>(recorded.size())) {
+    for (qint64 at = std::max<qint64>(0, from); at < to; ++at) {
+        if (length == 0 || at + static_cast<qint64>(length) > static_cast<qint64>(recorded.size())) {
             break;
         }
         double product = 0, energy = 0;
@@ -193,6 +186,19 @@ Match findSound(const std::vector<int16_t>& recorded, const std::vector<int16_t>
         }
     }
     return best;
+}
+
+// Where in `recorded` the sound starts: matched with its first 100 ms around the first sample
+// that stands out of the silence.
+Match findSound(const std::vector<int16_t>& recorded, const std::vector<int16_t>& sound) {
+    const auto loud = std::find_if(recorded.begin(), recorded.end(), [](int16_t s) {
+        return std::abs(static_cast<int>(s)) > 8 * kSilencePeak;
+    });
+    if (loud == recorded.end()) {
+        return {};
+    }
+    const qint64 first = loud - recorded.begin();
+    return bestMatch(recorded, sound, kRate / 10, first - 2000, first + 2001);
 }
 
 // Writes the preferences the program reads at start: F7 lowers the maximum brake force with the
@@ -241,48 +247,66 @@ protected:
     // Brake configuration reports the unit received: one more for every step.
     int brakeReports() const { return framesReceived("00 03 01"); }
 
+    std::string programLog() const {
+        QFile file(runtime.filePath(QStringLiteral("program.log")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+
+    // The program on the test's X and sound servers, with the sink recorded from before it
+    // starts; returns once its unit has loaded.
+    void startProgram() {
+        ASSERT_TRUE(writePreferences(config.path()));
+        recording.emplace(sound, runtime.filePath(QStringLiteral("sink.raw")));
+        ASSERT_TRUE(recording->waitForFrames(kRate / 10)) << "the sink's monitor is being recorded";
+        auto variables = environment();
+        for (const auto& [name, value] : sound.environment()) {
+            if (name.rfind("PULSE_", 0) == 0) {
+                variables[name] = value;
+            }
+        }
+        variables["QT_QPA_PLATFORM"] = "xcb";
+        variables["DISPLAY"] = x.display();
+        variables["TUNEWELL_DEBUG_OUTPUT"] = "1";
+        program.emplace(variables, runtime.filePath(QStringLiteral("program.log")).toStdString());
+        ASSERT_TRUE(waitUntil([&] { return framesReceived(kLoadRequest) > 0; }, 20s)) << programLog();
+    }
+
+    // Strikes F8, which steps without the sound, until a step reaches the unit: its keys and its
+    // unit are ready then. The frame count at the last release.
+    qint64 strikeUntilKeysAreSeen() {
+        qint64 release = -1;
+        const bool seen = waitUntil(
+            [&] {
+                const int before = brakeReports();
+                release = strike(XK_F8);
+                return waitUntil([&] { return brakeReports() > before; }, 1s);
+            },
+            20s);
+        EXPECT_TRUE(seen) << "F8 stepped the brake curve's exponent\n" << programLog();
+        return seen ? release : -1;
+    }
+
+    void endProgram() {
+        program->signal(SIGTERM);
+        EXPECT_TRUE(exitedWithZero(program->ended(20s)));
+        EXPECT_EQ(programLog().find("no audio output device"), std::string::npos) << programLog();
+    }
+
     XvfbServer x;
     SoundServer sound;
     Display* display = nullptr;
     std::optional<SinkRecording> recording;
+    std::optional<ProgramRun> program;
 };
 
 // A step of a parameter with "Sound Notify" set plays the "switch" sound on the desktop's sound
 // server; a step of one without it plays nothing.
 TEST_F(SwitchSoundTest, AStepPlaysTheSoundOnlyWithTheFlagSet) {
-    ASSERT_TRUE(writePreferences(config.path()));
-    recording.emplace(sound, runtime.filePath(QStringLiteral("sink.raw")));
-    ASSERT_TRUE(recording->waitForFrames(kRate / 10)) << "the sink's monitor is being recorded";
+    ASSERT_NO_FATAL_FAILURE(startProgram());
 
-    auto variables = environment();
-    for (const auto& [name, value] : sound.environment()) {
-        if (name.rfind("PULSE_", 0) == 0) {
-            variables[name] = value;
-        }
-    }
-    variables["QT_QPA_PLATFORM"] = "xcb";
-    variables["DISPLAY"] = x.display();
-    variables["TUNEWELL_DEBUG_OUTPUT"] = "1";
-    const std::string programLog = runtime.filePath(QStringLiteral("program.log")).toStdString();
-    ProgramRun program(variables, programLog);
-    const auto log = [&] {
-        QFile file(QString::fromStdString(programLog));
-        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-    };
-    ASSERT_TRUE(waitUntil([&] { return framesReceived(kLoadRequest) > 0; }, 20s)) << log();
-
-    // Without the flag: the step is sent, the sink stays silent. The first release the program
-    // sees also tells that its keys and its unit are ready.
-    qint64 quietRelease = -1;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const int before = brakeReports();
-            quietRelease = strike(XK_F8);
-            return waitUntil([&] { return brakeReports() > before; }, 1s);
-        },
-        20s))
-        << "F8 stepped the brake curve's exponent\n"
-        << log();
+    // Without the flag: the step is sent, the sink stays silent.
+    const qint64 quietRelease = strikeUntilKeysAreSeen();
+    ASSERT_GE(quietRelease, 0);
     ASSERT_TRUE(recording->waitForFrames(quietRelease + kRate));
     const Level quiet = levelOf(recording->left(quietRelease, quietRelease + kRate));
     EXPECT_LE(quiet.peak, kSilencePeak) << "a step without \"Sound Notify\" was heard";
@@ -297,7 +321,7 @@ TEST_F(SwitchSoundTest, AStepPlaysTheSoundOnlyWithTheFlagSet) {
     const std::vector<int16_t> sound = switchSoundSamples();
     ASSERT_FALSE(sound.empty());
     const Match match = findSound(heard, sound);
-    ASSERT_GE(match.at, 0) << "nothing was heard in the 3 s after the release\n" << log();
+    ASSERT_GE(match.at, 0) << "nothing was heard in the 3 s after the release\n" << programLog();
     EXPECT_GT(match.correlation, 0.8) << "what was heard is not the \"switch\" sound";
     const Level played = levelOf(std::vector<int16_t>(
         heard.begin() + match.at, heard.begin() + std::min<qint64>(match.at + sound.size(), heard.size())));
@@ -315,9 +339,48 @@ TEST_F(SwitchSoundTest, AStepPlaysTheSoundOnlyWithTheFlagSet) {
     RecordProperty("soundRms", static_cast<int>(played.rms));
     RecordProperty("delayMs", static_cast<int>(delayMs));
 
-    program.signal(SIGTERM);
-    EXPECT_TRUE(exitedWithZero(program.ended(20s)));
-    EXPECT_EQ(log().find("no audio output device"), std::string::npos) << log();
+    endProgram();
+}
+
+// Steps in quick succession, each while the sound of the one before still plays: every one
+// is heard from the sound's beginning, soon after its release.
+TEST_F(SwitchSoundTest, EveryStepInQuickSuccessionIsHeard) {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_GE(strikeUntilKeysAreSeen(), 0);
+    constexpr int kSteps = 10;
+    constexpr qint64 kApart = kRate * 3 / 10;
+    const int before = brakeReports();
+    std::vector<qint64> releases;
+    for (int i = 0; i < kSteps; ++i) {
+        // Paced by the sink's clock, so the releases are 300 ms apart as it plays them.
+        ASSERT_TRUE(releases.empty() || recording->waitForFrames(releases.back() + kApart));
+        releases.push_back(strike(XK_F7));
+    }
+    ASSERT_TRUE(waitUntil([&] { return brakeReports() >= before + kSteps; }, 10s))
+        << brakeReports() - before << " of " << kSteps << " steps reached the unit";
+    ASSERT_TRUE(recording->waitForFrames(releases.back() + 2 * kRate));
+    const std::vector<int16_t> heard = recording->left(0, releases.back() + 2 * kRate);
+    const std::vector<int16_t> sound = switchSoundSamples();
+    ASSERT_FALSE(sound.empty());
+
+    // An onset is the sound's first 50 ms, found between a release and the next one.
+    constexpr size_t kOnsetLength = kRate / 20;
+    int onsets = 0;
+    std::string misses;
+    for (int i = 0; i < kSteps; ++i) {
+        const Match onset =
+            bestMatch(heard, sound, kOnsetLength, releases[i], releases[i] + kApart - kOnsetLength);
+        if (onset.correlation > 0.8) {
+            ++onsets;
+        } else {
+            misses +=
+                " " + std::to_string(i + 1) + " (correlation " + std::to_string(onset.correlation) + ")";
+        }
+    }
+    std::printf("switch sound: %d of %d steps 300 ms apart heard\n", onsets, kSteps);
+    RecordProperty("onsets", onsets);
+    EXPECT_EQ(onsets, kSteps) << "steps not heard:" << misses << "\n" << programLog();
+    endProgram();
 }
 
 }  // namespace

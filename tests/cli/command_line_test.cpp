@@ -39,6 +39,11 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstand) {
         {{"game", "remove"}, "`tunewell game` takes add"},
         {{"game", "forget", "4242"}, "`tunewell game` takes add"},
         {{"auto", "a.xml"}, "takes no file"},
+        {{"step", "brake.exponential"}, "takes a parameter and up or down"},
+        {{"step", "brake.exponential", "sideways"}, "takes a parameter and up or down"},
+        {{"step", "brake.exponential", "up", "up"}, "takes a parameter and up or down"},
+        {{"step", "--list", "brake.exponential"}, "`tunewell step --list` takes nothing more"},
+        {{"step", "--unit", "01A2", "brake.exponential", "up"}, "has no option --unit"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.errorPart);
@@ -64,6 +69,30 @@ TEST(CommandLine, TakesOptionsBeforeAndAfterTheFileAndLeavesTheCommandAlone) {
     EXPECT_FALSE(line.only.brake.loadOutputLimit);
     EXPECT_TRUE(line.only.throttle.loadStartDeadZone && line.only.throttle.loadEndDeadZone &&
                 line.only.throttle.loadCurve);
+}
+
+struct StepCase {
+    std::vector<std::string> arguments;
+    bool list;
+    const char* parameter;
+    bool up;
+};
+
+TEST(CommandLine, StepTakesAParameterAndItsDirectionOrTheList) {
+    const StepCase cases[] = {
+        {{"step", "brake.maximum-brake-force", "down"}, false, "brake.maximum-brake-force", false},
+        {{"step", "clutch.exponential", "up"}, false, "clutch.exponential", true},
+        {{"step", "--list"}, true, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        const ParsedCommandLine parsed = parseCommandLine(c.arguments);
+        ASSERT_TRUE(parsed.commandLine) << parsed.error;
+        EXPECT_EQ(parsed.commandLine->command, CommandLine::Command::Step);
+        EXPECT_EQ(parsed.commandLine->list, c.list);
+        EXPECT_EQ(parsed.commandLine->parameter, c.parameter);
+        EXPECT_EQ(parsed.commandLine->up, c.up);
+    }
 }
 
 TEST(CommandLine, HelpListsEveryExitCode) {

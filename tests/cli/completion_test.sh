@@ -24,9 +24,11 @@ expect() {
     fi
 }
 
-expect "list get apply run watch firmware game auto --help --version" tunewell ""
+expect "list get apply run watch firmware game auto step --help --version" tunewell ""
 expect "add" tunewell game a
 expect "gt.xml" tunewell game add 4242 ""
+expect "clutch.exponential clutch.one-point-vertical clutch.one-point-horizontal" tunewell step clutch.
+expect "up" tunewell step brake.exponential u
 expect "01A2 01A3" tunewell get --unit ""
 expect "brake.maximum-brake-force" tunewell apply --only brake.m
 expect "clutch,throttle.adjusment" tunewell apply --only clutch,throttle.a

@@ -517,6 +517,7 @@ public:
         applied_.push_back(request);
         return RemoteAnswer::done();
     }
+    RemoteAnswer step(const StepRequest&) override { return RemoteAnswer::done(); }
 
 private:
     const QByteArray settings_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "recording_message_sink.h"
@@ -356,6 +358,59 @@ TEST_F(HotkeyDialogTest, SaysOnceWhyNoKeyIsSeen) {
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices.front()->isVisible());
     EXPECT_TRUE(notices.front()->text().startsWith("Keyboard hotkeys are unavailable"));
+}
+
+// On GNOME under Wayland the keyboard bindings become GNOME's own shortcuts running `tunewell
+// step`, into a settings store of the test's own; controller buttons stay the program's. Elsewhere
+// nothing is offered.
+TEST_F(HotkeyDialogTest, OffersGnomesOwnShortcutsOnGnomeUnderWaylandOnly) {
+    QProcess schema;
+    schema.start("gsettings", {"list-keys", "org.gnome.settings-daemon.plugins.media-keys"});
+    if (!schema.waitForFinished() || !schema.readAllStandardOutput().contains("custom-keybindings")) {
+        GTEST_SKIP() << "gsettings or GNOME's media-keys settings schema is not installed";
+    }
+    open();
+    EXPECT_EQ(dialog->desktopShortcutsButton(), nullptr) << "offered off GNOME";
+    dialog.reset();
+
+    QTemporaryDir home;
+    const std::pair<const char*, QByteArray> variables[] = {{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"},
+                                                            {"WAYLAND_DISPLAY", "wayland-0"},
+                                                            {"XDG_CONFIG_HOME", home.path().toLocal8Bit()},
+                                                            {"GSETTINGS_BACKEND", "keyfile"}};
+    for (const auto& [name, value] : variables) {
+        qputenv(name, value);
+    }
+    parameters.setIncreaseKey(EXP_BRK, KeyType::key(false, true, false, 0x77));
+    parameters.setIncreaseKey(EXP_CLT, KeyType::button(0x0ABC0002, 3));
+    open();
+    ASSERT_NE(dialog->desktopShortcutsButton(), nullptr);
+    dialog->desktopShortcutsButton()->click();
+    const auto get = [](const QString& path, const char* key) {
+        QProcess process;
+        process.start("gsettings",
+                      {"get", "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:" + path, key});
+        process.waitForFinished();
+        return QString::fromUtf8(process.readAllStandardOutput().trimmed());
+    };
+    const QString first =
+        "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/quorvane-tunewell-0/";
+    const QString second =
+        "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/quorvane-tunewell-1/";
+    const QString third =
+        "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/quorvane-tunewell-2/";
+    EXPECT_EQ(get(first, "binding"), "'F7'");
+    EXPECT_TRUE(get(first, "command").endsWith("tunewell step brake.maximum-brake-force down'"))
+        << get(first, "command").toStdString();
+    EXPECT_EQ(get(second, "binding"), "'<Control>F8'");
+    EXPECT_TRUE(get(second, "command").endsWith("tunewell step brake.exponential up'"));
+    EXPECT_EQ(get(third, "binding"), "''") << "a controller button went to the desktop";
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_TRUE(QString::fromStdString(messages.texts[0]).startsWith("2 keys are now GNOME shortcuts"))
+        << messages.texts[0];
+    for (const auto& [name, value] : variables) {
+        qunsetenv(name);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSet>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
@@ -519,5 +520,152 @@ TEST_F(HotkeyLoopTest, AKeyBoundInTheDialogAndReleasedElsewhereChangesTheBrakeAn
     })) << "the overlay still shows the old value";
     XDestroyWindow(x, game);
 }
+
+// Counts the paints of one window's widgets, and which of them were painted.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(const QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~PaintCount() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == window_) {
+            ++count;
+            painted.insert(watched);
+        }
+        return false;
+    }
+
+    int count = 0;
+    QSet<QObject*> painted;
+
+private:
+    const QWidget* window_;
+};
+
+struct CoverCase {
+    const char* what;
+    bool composited;
+    bool fullscreenGame;  // else a plain window laid over the whole screen
+};
+
+void PrintTo(const CoverCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+// A simulated unit streaming its readings into the main window on the test's X server.
+class CoveredWindowTest : public SimulatedRig, public ::testing::WithParamInterface<CoverCase> {
+protected:
+    void SetUp() override {
+        if (!X11Desktop::available()) {
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        }
+        if (GetParam().fullscreenGame && !X11Desktop::windowManagerRunning()) {
+            GTEST_SKIP() << "openbox is not installed (scripts/install-deps.sh installs it)";
+        }
+        if (!X11Desktop::setCompositor(GetParam().composited)) {
+            GTEST_SKIP() << "xcompmgr is not installed (scripts/install-deps.sh installs it)";
+        }
+        SimulatedRig::SetUp();
+        Global::reset();
+    }
+    void TearDown() override {
+        if (cover) {
+            XDestroyWindow(X11Desktop::x, cover);
+            XSync(X11Desktop::x, False);
+        }
+        form.reset();
+        SimulatedRig::TearDown();
+        X11Desktop::setCompositor(false);
+    }
+
+    // Another client's window over the whole screen: a game asking its window manager for the
+    // fullscreen state, or one that places itself there.
+    void coverTheScreen(bool fullscreenGame) {
+        Display* x = X11Desktop::x;
+        const Screen* screen = DefaultScreenOfDisplay(x);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = !fullscreenGame;
+        attributes.background_pixel = BlackPixelOfScreen(screen);
+        cover = XCreateWindow(x, DefaultRootWindow(x), 0, 0, static_cast<unsigned>(WidthOfScreen(screen)),
+                              static_cast<unsigned>(HeightOfScreen(screen)), 0, CopyFromParent, InputOutput,
+                              CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        if (fullscreenGame) {
+            const Atom fullscreen = XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False);
+            XChangeProperty(x, cover, XInternAtom(x, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&fullscreen), 1);
+        }
+        XMapRaised(x, cover);
+        XSync(x, False);
+    }
+
+    // The readings the window has taken from the unit so far: they tell it still reads.
+    static int32_t clutchReading() { return Global::currentDevice->clutchChannel.ChannelValue; }
+
+    RecordingMessageSink messages;
+    std::unique_ptr<MainForm> form;
+    Window cover = 0;
+};
+
+// While the window is covered the readings, an edit and the data rate go on, and it paints
+// nothing; seen again, it paints once what changed meanwhile.
+TEST_P(CoveredWindowTest, PaintsNothingWhileCoveredAndRepaintsWhenSeenAgain) {
+    const auto unit = plug(1000);
+    form = std::make_unique<MainForm>(environment.backend, messages);
+    form->playSwitchSound = [] {};
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), kWindowBound));
+    ASSERT_TRUE(settleUntil([&] {
+        return Global::currentDevice &&
+               Global::currentDevice->settingsReceived == std::array<bool, 3>{true, true, true};
+    }));
+    PaintCount paints(form.get());
+    ASSERT_TRUE(settleUntil([&] { return paints.painted.contains(form->ui.clutchDeadZoneGraph); }))
+        << "the moving readings are not painted while the window is seen";
+
+    coverTheScreen(GetParam().fullscreenGame);
+    if (GetParam().fullscreenGame) {
+        ASSERT_TRUE(settleUntil([&] { return activeWindow(X11Desktop::x) == cover; }))
+            << "the window manager did not activate the game";
+    }
+    // What was on its way when the cover came may still be painted; then a second of readings
+    // with no paint at all.
+    const auto quietSecond = [&] {
+        const int before = paints.count;
+        const int32_t reading = clutchReading();
+        bool moved = false;
+        settleUntil([&] { return paints.count != before; }, 1s);
+        moved = clutchReading() != reading;
+        return paints.count == before && moved;
+    };
+    ASSERT_TRUE(settleUntil(quietSecond)) << "the covered window kept painting";
+
+    form->ui.brakeMaxForce->stepBy(-1);
+    paints.painted.clear();
+    EXPECT_TRUE(quietSecond()) << "a covered window painted an edit";
+    EXPECT_TRUE(settleUntil([&] { return unit->unitChannel(1).DeadZoneMax == 100; }))
+        << "the edit did not reach the unit";
+
+    XDestroyWindow(X11Desktop::x, cover);
+    XSync(X11Desktop::x, False);
+    cover = 0;
+    EXPECT_TRUE(settleUntil([&] {
+        return paints.painted.contains(form.get()) && paints.painted.contains(form->ui.brakeMaxForce) &&
+               paints.painted.contains(form->ui.clutchDeadZoneGraph);
+    })) << "the window was not painted when seen again";
+    // Counted while covered too: a second's worth of the unit's 1000 reports.
+    const QString rate = form->ui.dataRateLabel->text();
+    EXPECT_GT(rate.section(QLatin1Char(' '), -1).toInt(), 500) << rate.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(CoveredBy, CoveredWindowTest,
+                         ::testing::Values(CoverCase{"a window over it, no compositor", false, false},
+                                           CoverCase{"a fullscreen game, no compositor", false, true},
+                                           CoverCase{"a fullscreen game, composited", true, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.fullscreenGame ? "FullscreenGame"
+                                                                          : "WindowOverIt") +
+                                    (info.param.composited ? "Composited" : "");
+                         });
 
 }  // namespace

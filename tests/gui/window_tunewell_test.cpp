@@ -312,4 +312,33 @@ TEST_F(WindowTunewellTest, ListComesFromTheWindowAndWatchAndFirmwareRefuse) {
     }
 }
 
+// A desktop's own shortcut runs `tunewell step`: the window steps the parameter as its hotkey does,
+// with the sound, and sends the unit the new value; while the hotkey dialog holds the bindings at
+// rest it refuses with the reason and nothing changes.
+TEST_F(WindowTunewellTest, StepGoesThroughTheWindowAsTheParametersHotkeyDoes) {
+    MainForm& form = startWindow();
+    int sounds = 0;
+    form.playSwitchSound = [&] { ++sounds; };
+    form.adjustableParameters().setPlaySound(MAXBRAKEFORCE, true);
+    SimulatedUnit& unit = *environment.simulatedUnits.front();
+    ASSERT_DOUBLE_EQ(form.ui.brakeMaxForce->value(), 100.0);
+
+    const Outcome stepped = tunewell({"step", "brake.maximum-brake-force", "down"});
+    EXPECT_EQ(stepped.exitCode, kExitSuccess) << stepped.err.toStdString();
+    EXPECT_DOUBLE_EQ(form.ui.brakeMaxForce->value(), 99.0);
+    EXPECT_TRUE(pumpUntil([&] { return unit.unitChannel(kBrake).DeadZoneMax == 100; }))
+        << "the unit did not get the step";
+    EXPECT_EQ(sounds, 1);
+
+    form.adjustableParameters().setNotifyActive(false);  // as while the hotkey dialog is open
+    const size_t before = mark(unit);
+    const Outcome refused = tunewell({"step", "brake.maximum-brake-force", "down"});
+    EXPECT_EQ(refused.exitCode, kExitUnitError);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("The hotkey dialog is open")))
+        << refused.err.toStdString();
+    EXPECT_DOUBLE_EQ(form.ui.brakeMaxForce->value(), 99.0);
+    EXPECT_TRUE(framesSince(unit, before).empty());
+    EXPECT_EQ(sounds, 1);
+}
+
 }  // namespace

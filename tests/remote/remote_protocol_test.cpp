@@ -55,6 +55,10 @@ public:
         applied = request;
         return RemoteAnswer::failed(QStringLiteral("XML error: refused"));
     }
+    RemoteAnswer step(const StepRequest& request) override {
+        asked << QStringLiteral("step %1 %2").arg(request.parameter).arg(request.up ? "up" : "down");
+        return RemoteAnswer::done();
+    }
 
     QStringList asked;
     std::vector<LaunchActivation> launches;
@@ -141,13 +145,15 @@ TEST_F(RemoteProtocolTest, EveryRequestMakesTheRoundTripOnOneConnection) {
         if (client.connectToWindow(5s)) {
             for (const QJsonObject& request :
                  {RemoteRequests::activate(), RemoteRequests::list(),
-                  RemoteRequests::get(QStringLiteral("01A2")), RemoteRequests::apply(apply)}) {
+                  RemoteRequests::get(QStringLiteral("01A2")), RemoteRequests::apply(apply),
+                  RemoteRequests::step(QStringLiteral("Clutch.One-Point-Horizontal"), true),
+                  RemoteRequests::step(QStringLiteral("brake.maximum-brake-force"), false)}) {
                 got.push_back(client.call(request, 5s));
             }
         }
         return got;
     });
-    ASSERT_EQ(answers.size(), 4u);
+    ASSERT_EQ(answers.size(), 6u);
     EXPECT_TRUE(answers[0].ok());
     const auto units = RemoteAnswers::units(answers[1]);
     ASSERT_TRUE(units);
@@ -161,7 +167,10 @@ TEST_F(RemoteProtocolTest, EveryRequestMakesTheRoundTripOnOneConnection) {
     EXPECT_EQ(unopened[0].error, 13);
     EXPECT_EQ(RemoteAnswers::settings(answers[2]), everyByte);
     EXPECT_EQ(answers[3].error, "XML error: refused");
-    EXPECT_EQ(handler.asked, (QStringList{"activate", "list", "get 01A2", "apply"}));
+    EXPECT_TRUE(answers[4].ok());
+    EXPECT_TRUE(answers[5].ok());
+    EXPECT_EQ(handler.asked,
+              (QStringList{"activate", "list", "get 01A2", "apply", "step 6 up", "step 0 down"}));
     EXPECT_EQ(handler.applied.serial, "01A3");
     EXPECT_EQ(handler.applied.only, QStringList{"brake.adjusment"});
     EXPECT_TRUE(handler.applied.store);
@@ -246,11 +255,23 @@ TEST_F(RemoteProtocolTest, RequestsTheWindowCannotTakeAreAnsweredWithTheReason) 
          "Protocol version (none) is not spoken here; this window speaks version 1."},
         {"an unknown request",
          {{"version", 1}, {"request", "store"}},
-         "Unknown request \"store\"; known requests: activate, list, get, apply."},
-        {"no request", {{"version", 1}}, "Unknown request \"\"; known requests: activate, list, get, apply."},
+         "Unknown request \"store\"; known requests: activate, list, get, apply, step."},
+        {"no request",
+         {{"version", 1}},
+         "Unknown request \"\"; known requests: activate, list, get, apply, step."},
         {"settings not in base64", badSettings, "\"settings\" must be the settings file in base64."},
         {"choices not in a list", badChoices, "\"only\" must be a list of the load filter's choices."},
         {"choices not text", numberChoices, "\"only\" must be a list of the load filter's choices."},
+        {"an unknown parameter", RemoteRequests::step("brake.adjusment", true),
+         "Unknown parameter \"brake.adjusment\"; the parameters are: brake.maximum-brake-force, "
+         "brake.brake-output-limit, throttle.exponential, brake.exponential, clutch.exponential, "
+         "clutch.one-point-vertical, clutch.one-point-horizontal."},
+        {"no direction",
+         {{"version", 1}, {"request", "step"}, {"parameter", "brake.exponential"}},
+         "A step goes \"up\" or \"down\", not \"\"."},
+        {"another direction",
+         {{"version", 1}, {"request", "step"}, {"parameter", "brake.exponential"}, {"direction", "Up"}},
+         "A step goes \"up\" or \"down\", not \"Up\"."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -17,6 +17,7 @@
 #include "parameter_fields.h"
 #include "picture_box.h"
 #include "qt_message_sink.h"
+#include "scheme_colours.h"
 #include "settings_file.h"
 #include "unit_access.h"
 #include "unit_reader.h"
@@ -134,7 +135,8 @@ void MainForm::prepareWindow() {
     }
     backend_->addObserver(&pump_);
 
-    ui.logoBox->setImage(QImage(mediaPath("Quorvane_logo")));
+    logo_ = QImage(mediaPath("Quorvane_logo"));
+    ui.logoBox->setImage(SchemeColours::logoFor(logo_, palette()));
     setWindowIcon(QIcon(mediaPath("Quorvane_icon")));
     controllerInput_.addCallback(
         [this](uint32_t devPvid, uint32_t button) { controllerButtonPressed(devPvid, button); });
@@ -244,13 +246,15 @@ void MainForm::connectGraphPainters() {
             PictureBox* box = p.graphs[g];
             GraphView* view = &p.graphViews[g];
             box->setOpaque(true);
+            box->setBackgroundRole(QPalette::Base);  // the page's colour
             // Only the curve plot draws an image, which a clip of many rectangles would make
             // costly; the others paint all their changed parts in one go.
             box->setPartsPaintedTogether(view->kind() != GraphKind::Adjustment);
             box->setPaintCallback([box, view, pedal = p.pedal](QPainter& painter, QSize outer) {
                 if (const auto& dev = Global::currentDevice) {
                     view->paintKept(dev->channel(pedal), painter, GuiSize{outer.width(), outer.height()},
-                                    box->palette().color(box->backgroundRole()));
+                                    box->palette().color(box->backgroundRole()),
+                                    box->palette().color(box->foregroundRole()));
                 }
             });
         }
@@ -538,6 +542,9 @@ void MainForm::showDataRate() {
 }
 
 void MainForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        ui.logoBox->setImage(SchemeColours::logoFor(logo_, palette()));
+    }
     if (event->type() == QEvent::WindowStateChange) {
         UnitReader::instance().setWatched(!isMinimized());
         if (!isMinimized()) {
@@ -735,10 +742,9 @@ void MainForm::updateUnitPages() {
                                          [&](const std::weak_ptr<HidDevice>& u) { return u.lock() == unit; });
         if (!hasPage) {
             auto* page = new QWidget;
+            // White in the light scheme, as the editors' fields are.
+            page->setBackgroundRole(QPalette::Base);
             page->setAutoFillBackground(true);
-            QPalette palette = page->palette();
-            palette.setColor(QPalette::Window, Qt::white);
-            page->setPalette(palette);
             pageUnits_.insert(page, unit);
             tabs->addTab(page, QStringLiteral("Korvix #%1").arg(++Global::unitCounter));
         }

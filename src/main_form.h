@@ -186,6 +186,7 @@ private:
     std::weak_ptr<HidDevice> filledFrom_;
     std::unique_ptr<ConnectHint> connectHint_;
     QString unseenDataRate_;  // the data rate told while the window was minimised
+    QImage logo_;             // as embedded; shown inked for the colour scheme
 };
 
 // Steps a spin box by a signed step, clamped to its range; an unchanged value fires nothing.

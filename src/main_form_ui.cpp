@@ -7,6 +7,8 @@
 #include "editor_units.h"
 #include "layout_fonts.h"
 #include "layout_style.h"
+#include "palette_follower.h"
+#include "scheme_colours.h"
 
 namespace {
 
@@ -307,14 +309,7 @@ void MainFormUi::setupUi(QWidget* form) {
                               QStringLiteral("HW Version:\n--Build Num--\n--Build Data--"));
     firmwareInfo->setEnabled(false);
     // A text display, not a command: disabled, but its text must stay readable (4.5 : 1 at least).
-    QPalette info = firmwareInfo->palette();
-    const QColor text = info.color(QPalette::Active, QPalette::ButtonText);
-    const QColor face = info.color(QPalette::Disabled, QPalette::Button);
-    info.setColor(QPalette::Disabled, QPalette::ButtonText,
-                  QColor::fromRgbF(0.65f * text.redF() + 0.35f * face.redF(),
-                                   0.65f * text.greenF() + 0.35f * face.greenF(),
-                                   0.65f * text.blueF() + 0.35f * face.blueF()));
-    firmwareInfo->setPalette(info);
+    PaletteFollower::follow(firmwareInfo, SchemeColours::keepDisabledTextReadable);
 
     clutchGroup =
         buildPedal(templatePage, kClutchLayout,

@@ -23,8 +23,6 @@ QVariant unwrapped(QVariant value) {
 
 PortalColorScheme::PortalColorScheme(const QDBusConnection& bus, QObject* parent)
     : ColorSchemeSource(parent), bus_(bus) {
-    bus_.connect(kService, kPath, kSettings, QStringLiteral("SettingChanged"), this,
-                 SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     // Waited for, boundedly, so that the window opens in the scheme it keeps.
     QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kSettings, QStringLiteral("Read"));
     read << kGroup << kKey;
@@ -32,6 +30,10 @@ PortalColorScheme::PortalColorScheme(const QDBusConnection& bus, QObject* parent
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
         take(reply.arguments().constFirst());
     }
+    // Only now: the session bus may still be opening before the first call on it, and a signal
+    // connected then is never matched.
+    bus_.connect(kService, kPath, kSettings, QStringLiteral("SettingChanged"), this,
+                 SLOT(onSettingChanged(QString, QString, QDBusVariant)));
 }
 
 void PortalColorScheme::onSettingChanged(const QString& group, const QString& key,

@@ -24,8 +24,10 @@ double luminance(QRgb rgb) {
 }  // namespace
 
 QPalette darkPalette() {
-    const QColor window(0x2b, 0x2b, 0x2b);
-    const QColor base(0x1e, 0x1e, 0x1e);
+    // The page (base) lighter than the window around it: Fusion outlines fields, radio buttons
+    // and frames in the window's colour darkened, which then still shows on the page.
+    const QColor window(0x1e, 0x1e, 0x1e);
+    const QColor base(0x2b, 0x2b, 0x2b);
     const QColor button(0x3a, 0x3a, 0x3a);
     const QColor text(0xe6, 0xe6, 0xe6);
     const QColor disabledText(0x8a, 0x8a, 0x8a);

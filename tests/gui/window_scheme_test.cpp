@@ -124,12 +124,15 @@ void expectEveryTextReadable(QWidget& window, const char* scheme) {
 class WindowSchemeTest : public MainFormTest {
 protected:
     void TearDown() override {
-        scheme_.reset();  // gives the desktop's palette back
+        desktop_.setScheme(Scheme::NoPreference);  // the desktop's palette back for the next test
+        scheme_.reset();
         MainFormTest::TearDown();
     }
     // The desktop's wish, followed while the window runs.
     void follow() { scheme_ = std::make_unique<WindowScheme>(desktop_); }
     void set(Scheme scheme) { desktop_.setScheme(scheme); }
+    // A window with `units` connected, its scheme switched while it is shown.
+    void expectReadableInEveryScheme(int units);
 
     FixedColorSchemeSource desktop_;
 
@@ -143,10 +146,10 @@ const struct {
 } kSchemes[] = {
     {Scheme::NoPreference, "light"}, {Scheme::PreferDark, "dark"}, {Scheme::PreferLight, "light"}};
 
-TEST_F(WindowSchemeTest, EveryTextOfAUnitsPageStandsOutInEveryScheme) {
+void WindowSchemeTest::expectReadableInEveryScheme(int units) {
     follow();
-    MainForm& f = start(1);
-    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    MainForm& f = start(units);
+    ASSERT_TRUE(pumpUntil([&] { return units == 0 || allConfigured(); }));
     f.show();
     for (const auto& s : kSchemes) {
         set(s.wish);
@@ -154,15 +157,12 @@ TEST_F(WindowSchemeTest, EveryTextOfAUnitsPageStandsOutInEveryScheme) {
     }
 }
 
+TEST_F(WindowSchemeTest, EveryTextOfAUnitsPageStandsOutInEveryScheme) {
+    expectReadableInEveryScheme(1);
+}
+
 TEST_F(WindowSchemeTest, TheConnectHintAndTheTopButtonsStandOutInEveryScheme) {
-    follow();
-    MainForm& f = start(0);
-    f.pump().pumpOnce();
-    f.show();
-    for (const auto& s : kSchemes) {
-        set(s.wish);
-        expectEveryTextReadable(f, s.name);
-    }
+    expectReadableInEveryScheme(0);
 }
 
 TEST_F(WindowSchemeTest, ADarkWishGivesADarkPageWithTheGraphsDrawnOnIt) {

@@ -25,7 +25,7 @@ struct StartCase {
     Scheme expected;
 };
 
-TEST(PortalColorScheme, ReadsTheDesktopsWishAtStart) {
+TEST(PortalColorScheme, KnowsTheDesktopsWishFromTheStartAndFollowsIt) {
     const StartCase cases[] = {
         {"1", Scheme::PreferDark},      {"2", Scheme::PreferLight},       {"0", Scheme::NoPreference},
         {"7", Scheme::NoPreference},  // a value the portal does not define
@@ -41,17 +41,14 @@ TEST(PortalColorScheme, ReadsTheDesktopsWishAtStart) {
             ASSERT_TRUE(portal->up()) << "the fake portal did not come up";
         }
         PortalColorScheme scheme(bus.connection());
-        QSignalSpy changes(&scheme, &ColorSchemeSource::schemeChanged);
-        if (c.expected == Scheme::NoPreference) {
-            // The answer, or its absence, must have come: a later change is still seen.
-            if (portal) {
-                portal->setScheme(QStringLiteral("1"));
-                ASSERT_TRUE(eventually([&] { return scheme.scheme() == Scheme::PreferDark; }));
-            }
-        } else {
-            ASSERT_TRUE(eventually([&] { return scheme.scheme() == c.expected; }))
-                << "still " << static_cast<int>(scheme.scheme());
-            EXPECT_EQ(changes.count(), 1);
+        // Known once constructed, so that the window opens in it.
+        EXPECT_EQ(scheme.scheme(), c.expected);
+        if (portal) {
+            // And followed from then on.
+            const bool dark = c.expected == Scheme::PreferDark;
+            portal->setScheme(QString::fromLatin1(dark ? "2" : "1"));
+            EXPECT_TRUE(eventually(
+                [&] { return scheme.scheme() == (dark ? Scheme::PreferLight : Scheme::PreferDark); }));
         }
     }
 }

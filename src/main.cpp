@@ -15,6 +15,7 @@
 #include "qt_message_sink.h"
 #include "remote_client.h"
 #include "termination_signals.h"
+#include "window_placement.h"
 #include "window_remote.h"
 #include "window_scheme.h"
 
@@ -113,6 +114,7 @@ int main(int argc, char* argv[]) {
                          [closeProgram](QSessionManager&) { closeProgram(); });
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, &MainForm::stopUnitThreads);
 
+        placeOnItsScreen(form, MainFormUi::kLayoutSize);
         form.show();
         result = QApplication::exec();
         MainForm::stopUnitThreads();

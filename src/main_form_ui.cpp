@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QTabBar>
+#include <QVBoxLayout>
 #include <initializer_list>
 
 #include "editor_units.h"
@@ -263,12 +264,25 @@ QWidget* addPage(QTabWidget* tabs, const QString& name, const QString& text) {
 
 }  // namespace
 
-void MainFormUi::setupUi(QWidget* form) {
-    form->setWindowTitle(QStringLiteral("Quorvane - Tunewell - v2.0"));
-    form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    form->setFixedSize(1254, 730);
-    form->setFont(dialogFont(8.25));
+void MainFormUi::setupUi(QWidget* window) {
+    window->setWindowTitle(QStringLiteral("Quorvane - Tunewell - v2.0"));
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                           Qt::WindowCloseButtonHint);
+    window->setFont(dialogFont(8.25));
+    window->resize(kLayoutSize);
+
+    layoutArea = new QScrollArea(window);
+    layoutArea->setFrameShape(QFrame::NoFrame);
+    layoutArea->setAlignment(Qt::AlignCenter);
+    auto* fill = new QVBoxLayout(window);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(layoutArea);
+    // Unnamed: the layout's controls lie on it as they would on the window itself.
+    auto* form = new QWidget;
+    form->setFixedSize(kLayoutSize);
+    layoutArea->setWidget(form);
+    layoutPage = form;
 
     showOverlayButton = makeButton(form, QStringLiteral("bt_showactualconfig"), {834, 12, 124, 34},
                                    QStringLiteral("Show Overlay"));

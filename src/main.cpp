@@ -114,7 +114,9 @@ int main(int argc, char* argv[]) {
                          [closeProgram](QSessionManager&) { closeProgram(); });
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, &MainForm::stopUnitThreads);
 
-        placeOnItsScreen(form, MainFormUi::kLayoutSize);
+        if (!form.restorePlace()) {
+            placeOnItsScreen(form, MainFormUi::kLayoutSize);
+        }
         form.show();
         result = QApplication::exec();
         MainForm::stopUnitThreads();

@@ -1,5 +1,6 @@
 #include "main_form.h"
 
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QEvent>
 #include <QFile>
@@ -25,6 +26,8 @@
 
 namespace {
 
+// The window's size and place (Qt's saveGeometry) beside the hotkeys in the preferences.
+const std::string kWindowPlaceValue = "WINDOW_PLACE";
 constexpr int kFirstPassDelay = 10;
 constexpr std::chrono::milliseconds kBackgroundPassInterval{250};
 constexpr int kDataRateInterval = 1000;
@@ -539,6 +542,26 @@ void MainForm::showDataRate() {
     }
     ui.dataRateLabel->setText(std::exchange(unseenDataRate_, QString()));
     ui.dataRateLabel->adjustSize();
+}
+
+bool MainForm::restorePlace() {
+    const std::optional<StoreValues> stored = hotkeys_.store->readKey();
+    if (!stored) {
+        return false;
+    }
+    const auto place = stored->find(kWindowPlaceValue);
+    if (place == stored->end() || place->second.type != StoreValue::Binary) {
+        return false;
+    }
+    const std::vector<uint8_t>& bytes = place->second.data;
+    return restoreGeometry(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+}
+
+void MainForm::closeEvent(QCloseEvent* event) {
+    const QByteArray place = saveGeometry();
+    hotkeys_.store->writeValues({{kWindowPlaceValue, StoreValue::binary({place.begin(), place.end()})}});
+    QWidget::closeEvent(event);
 }
 
 void MainForm::changeEvent(QEvent* event) {

@@ -91,6 +91,9 @@ public:
     OverlayWindow* overlay() const { return overlay_; }
     // Paints an open overlay again at once.
     void refreshOverlay();
+    // Puts the window where the user last left it, as the preferences keep it; false when they
+    // keep no place.
+    bool restorePlace();
     MainFormUi ui;
 
 signals:
@@ -99,6 +102,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 public slots:
     // A newly pressed controller button, offered to the hotkey dialog while it is open.

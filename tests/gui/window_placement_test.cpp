@@ -79,4 +79,35 @@ TEST_F(WindowSizeTest, ALargeWindowShowsTheLayoutCentredWithoutScrollBars) {
     EXPECT_EQ(f.ui.layoutPage->mapTo(&f, QPoint(0, 0)), QPoint((1600 - 1254) / 2, (1000 - 730) / 2));
 }
 
+// The preferences of one user, kept across the windows the test opens.
+class SharedStore : public PreferencesStore {
+public:
+    explicit SharedStore(MemoryPreferencesStore& store) : store_(store) {}
+    std::optional<StoreValues> readKey() override { return store_.readKey(); }
+    bool writeValues(const StoreValues& values) override { return store_.writeValues(values); }
+
+private:
+    MemoryPreferencesStore& store_;
+};
+
+TEST_F(WindowSizeTest, TheWindowComesBackAtItsLastSizeAndPlace) {
+    MemoryPreferencesStore preferences;
+    const auto services = [&] {
+        HotkeyServices s = HotkeyServices::detached();
+        s.store = std::make_unique<SharedStore>(preferences);
+        return s;
+    };
+    MainForm& first = start(0, services());
+    EXPECT_FALSE(first.restorePlace()) << "nothing kept yet";
+    first.setGeometry(120, 80, 1000, 650);
+    first.show();
+    QApplication::processEvents();
+    first.close();
+    form.reset();
+
+    form = std::make_unique<MainForm>(environment.backend, messages, services());
+    ASSERT_TRUE(form->restorePlace());
+    EXPECT_EQ(form->geometry(), QRect(120, 80, 1000, 650));
+}
+
 }  // namespace

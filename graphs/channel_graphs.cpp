@@ -40,8 +40,8 @@ void drawDot(QPainter& painter, QPoint centre, const QBrush& brush) {
     painter.drawEllipse(QRectF(centre.x() - 3, centre.y() - 3, 6, 6));
 }
 
-void drawFrameAndTicks(QPainter& painter, const AdjustmentPlot& plot) {
-    painter.setPen(QPen(Qt::black, 1));
+void drawFrameAndTicks(QPainter& painter, const AdjustmentPlot& plot, const QColor& ink) {
+    painter.setPen(QPen(ink, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(10, 0, plot.width, plot.height);
     for (int i = 0; i <= 10; ++i) {
@@ -72,13 +72,14 @@ void drawMark(QPainter& painter, const PlotMark& mark, const GraphPalette& palet
 
 enum class PlotLayers { Settings, Live, Both };
 
-void paintAdjustmentMarks(QPainter& painter, GuiSize box, const AdjustmentPlot& plot, PlotLayers layers) {
+void paintAdjustmentMarks(QPainter& painter, GuiSize box, const AdjustmentPlot& plot, PlotLayers layers,
+                          const QColor& ink) {
     if (plot.width <= 0) {
         return;
     }
     BoxScope scope(painter, box);
     if (layers != PlotLayers::Live) {
-        drawFrameAndTicks(painter, plot);
+        drawFrameAndTicks(painter, plot, ink);
     }
     if (!plot.hasInside()) {
         return;
@@ -155,11 +156,11 @@ void paintOutput(const Channel& channel, QPainter& painter, GuiSize box) {
 }
 
 void paintAdjustment(const Channel& channel, QPainter& painter, GuiSize box) {
-    paintAdjustmentMarks(painter, box, adjustmentPlot(channel, box), PlotLayers::Both);
+    paintAdjustmentMarks(painter, box, adjustmentPlot(channel, box), PlotLayers::Both, Qt::black);
 }
 
-void paintAdjustmentSettings(const Channel& channel, QPainter& painter, GuiSize box) {
-    paintAdjustmentMarks(painter, box, adjustmentPlot(channel, box), PlotLayers::Settings);
+void paintAdjustmentSettings(const Channel& channel, QPainter& painter, GuiSize box, const QColor& ink) {
+    paintAdjustmentMarks(painter, box, adjustmentPlot(channel, box), PlotLayers::Settings, ink);
 }
 
 void paintAdjustmentLive(const Channel& channel, QPainter& painter, GuiSize box) {
@@ -167,5 +168,5 @@ void paintAdjustmentLive(const Channel& channel, QPainter& painter, GuiSize box)
     const LivePosition live = livePosition(channel, plot);
     plot.marks = {{PlotMark::Kind::LiveLine, QPoint(live.x, 0), QPoint(live.x, plot.height)},
                   {PlotMark::Kind::LiveLine, QPoint(0, live.y), QPoint(plot.width, live.y)}};
-    paintAdjustmentMarks(painter, box, plot, PlotLayers::Live);
+    paintAdjustmentMarks(painter, box, plot, PlotLayers::Live, Qt::black);  // no frame in this layer
 }

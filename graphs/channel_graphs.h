@@ -45,6 +45,7 @@ void paintOutput(const Channel& channel, QPainter& painter, GuiSize box);
 void paintAdjustment(const Channel& channel, QPainter& painter, GuiSize box);
 
 // paintAdjustment in two layers, which painted one over the other give its pixels: what follows
-// the settings alone (frame, ticks, curve and its points), and the live position over it.
-void paintAdjustmentSettings(const Channel& channel, QPainter& painter, GuiSize box);
+// the settings alone (frame, ticks, curve and its points), and the live position over it. Frame
+// and ticks are drawn in `ink`, the text colour of the window's scheme.
+void paintAdjustmentSettings(const Channel& channel, QPainter& painter, GuiSize box, const QColor& ink);
 void paintAdjustmentLive(const Channel& channel, QPainter& painter, GuiSize box);

@@ -153,12 +153,14 @@ QRegion GraphView::keep(const Channel& channel, GuiSize box) {
     return part;
 }
 
-void GraphView::paint(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background) {
+void GraphView::paint(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background,
+                      const QColor& ink) {
     keep(channel, box);
-    paintKept(channel, painter, box, background);
+    paintKept(channel, painter, box, background, ink);
 }
 
-void GraphView::paintKept(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background) {
+void GraphView::paintKept(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background,
+                          const QColor& ink) {
     if (!kept_ || !(keptFace_.box == box)) {
         keep(channel, box);
     }
@@ -174,24 +176,24 @@ void GraphView::paintKept(const Channel& channel, QPainter& painter, GuiSize box
             paintOutput(shown, painter, box);
             break;
         case GraphKind::Adjustment:
-            paintAdjustment(shown, painter, box, background);
+            paintAdjustment(shown, painter, box, background, ink);
             break;
     }
 }
 
 void GraphView::paintAdjustment(const Channel& channel, QPainter& painter, GuiSize box,
-                                const QColor& background) {
+                                const QColor& background, const QColor& ink) {
     if (!isDrawableBox(box)) {
         return;
     }
-    const LayerKey key{box, curveSettings(channel), background.rgba(), surfaceFormat(painter),
-                       painter.device()->devicePixelRatioF()};
+    const LayerKey key{box,        curveSettings(channel), background.rgba(),
+                       ink.rgba(), surfaceFormat(painter), painter.device()->devicePixelRatioF()};
     if (layer_.isNull() || !(key == layerKey_)) {
         layer_ = QImage(qRound(box.X * key.pixelRatio), qRound(box.Y * key.pixelRatio), key.format);
         layer_.setDevicePixelRatio(key.pixelRatio);
         layer_.fill(background);
         QPainter layerPainter(&layer_);
-        paintAdjustmentSettings(channel, layerPainter, box);
+        paintAdjustmentSettings(channel, layerPainter, box, ink);
         layerKey_ = key;
     }
     painter.drawImage(QPointF(0, 0), layer_);

@@ -17,7 +17,7 @@ enum class GraphKind { DeadZone, Input, Output, Adjustment };
 // that a repaint covers only the pixels that change and draws exactly what they were worked out
 // from, and it keeps the response-curve plot's frame,
 // ticks, curve and dots, which follow the settings alone, in an image that is drawn again only
-// when a setting, the box's size, its background or the surface's pixel format changes.
+// when a setting, the box's size, its colours or the surface's pixel format changes.
 class GraphView {
 public:
     explicit GraphView(GraphKind kind) : kind_(kind) {}
@@ -32,11 +32,14 @@ public:
     // edge, or the old and new places of the live lines.
     QRegion keep(const Channel& channel, GuiSize box);
 
-    // Paints over a box filled with `background`, as a picture box fills itself before it paints;
-    // the painter's origin lies on the box's outer corner. Keeps the channel as keep() does.
-    void paint(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background);
+    // Paints over a box filled with `background`, as a picture box fills itself before it paints,
+    // the plot's frame and ticks in `ink`; the painter's origin lies on the box's outer corner.
+    // Keeps the channel as keep() does.
+    void paint(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background,
+               const QColor& ink = Qt::black);
     // The same with the kept channel, or with `channel` when none is kept for this size yet.
-    void paintKept(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background);
+    void paintKept(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background,
+                   const QColor& ink = Qt::black);
 
 private:
     // Everything a paint of this kind takes from the channel and the box, in the pixels it lands on
@@ -52,6 +55,7 @@ private:
         GuiSize box;
         std::array<int32_t, 15> settings{};
         QRgb background = 0;
+        QRgb ink = 0;
         QImage::Format format = QImage::Format_Invalid;
         qreal pixelRatio = 0;
         bool operator==(const LayerKey&) const = default;
@@ -62,7 +66,8 @@ private:
     QRegion deadZoneChange(const Channel& from, const Channel& to, const QString& label, GuiSize box);
     // Full-height columns of the box, from spans in any order.
     static QRegion columnsOf(DeadZoneText::ColumnSpans& spans, GuiSize box);
-    void paintAdjustment(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background);
+    void paintAdjustment(const Channel& channel, QPainter& painter, GuiSize box, const QColor& background,
+                         const QColor& ink);
 
     GraphKind kind_;
     std::optional<Channel> kept_;

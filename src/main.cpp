@@ -11,11 +11,14 @@
 #include "instance_lock.h"
 #include "layout_fonts.h"
 #include "main_form.h"
+#include "portal_color_scheme.h"
 #include "private_folder.h"
 #include "qt_message_sink.h"
 #include "remote_client.h"
 #include "termination_signals.h"
+#include "window_placement.h"
 #include "window_remote.h"
+#include "window_scheme.h"
 
 namespace {
 
@@ -85,6 +88,8 @@ int main(int argc, char* argv[]) {
     TerminationSignals terminationSignals;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     substituteLayoutFonts();
+    PortalColorScheme desktopScheme(QDBusConnection::sessionBus());
+    WindowScheme windowScheme(desktopScheme);
 
     // Only in a folder of this user's own: elsewhere another user could pose as the window.
     QString runtimeError;
@@ -140,6 +145,9 @@ int main(int argc, char* argv[]) {
                          [closeProgram](QSessionManager&) { closeProgram(); });
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, &MainForm::stopUnitThreads);
 
+        if (!form.restorePlace()) {
+            placeOnItsScreen(form, MainFormUi::kLayoutSize);
+        }
         form.show();
         result = QApplication::exec();
         MainForm::stopUnitThreads();

@@ -1,5 +1,6 @@
 #include "main_form.h"
 
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QEvent>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include "parameter_fields.h"
 #include "picture_box.h"
 #include "qt_message_sink.h"
+#include "scheme_colours.h"
 #include "settings_file.h"
 #include "unit_access.h"
 #include "unit_reader.h"
@@ -25,6 +27,8 @@
 
 namespace {
 
+// The window's size and place (Qt's saveGeometry) beside the hotkeys in the preferences.
+const std::string kWindowPlaceValue = "WINDOW_PLACE";
 constexpr int kFirstPassDelay = 10;
 constexpr std::chrono::milliseconds kBackgroundPassInterval{250};
 constexpr int kDataRateInterval = 1000;
@@ -140,7 +144,8 @@ void MainForm::prepareWindow() {
     }
     backend_->addObserver(&pump_);
 
-    ui.logoBox->setImage(QImage(mediaPath("Quorvane_logo")));
+    logo_ = QImage(mediaPath("Quorvane_logo"));
+    ui.logoBox->setImage(SchemeColours::logoFor(logo_, palette()));
     setWindowIcon(QIcon(mediaPath("Quorvane_icon")));
     controllerInput_.addCallback(
         [this](uint32_t devPvid, uint32_t button) { controllerButtonPressed(devPvid, button); });
@@ -250,13 +255,15 @@ void MainForm::connectGraphPainters() {
             PictureBox* box = p.graphs[g];
             GraphView* view = &p.graphViews[g];
             box->setOpaque(true);
+            box->setBackgroundRole(QPalette::Base);  // the page's colour
             // Only the curve plot draws an image, which a clip of many rectangles would make
             // costly; the others paint all their changed parts in one go.
             box->setPartsPaintedTogether(view->kind() != GraphKind::Adjustment);
             box->setPaintCallback([box, view, pedal = p.pedal](QPainter& painter, QSize outer) {
                 if (const auto& dev = Global::currentDevice) {
                     view->paintKept(dev->channel(pedal), painter, GuiSize{outer.width(), outer.height()},
-                                    box->palette().color(box->backgroundRole()));
+                                    box->palette().color(box->backgroundRole()),
+                                    box->palette().color(box->foregroundRole()));
                 }
             });
         }
@@ -545,7 +552,30 @@ void MainForm::showDataRate() {
     ui.dataRateLabel->adjustSize();
 }
 
+bool MainForm::restorePlace() {
+    const std::optional<StoreValues> stored = hotkeys_.store->readKey();
+    if (!stored) {
+        return false;
+    }
+    const auto place = stored->find(kWindowPlaceValue);
+    if (place == stored->end() || place->second.type != StoreValue::Binary) {
+        return false;
+    }
+    const std::vector<uint8_t>& bytes = place->second.data;
+    return restoreGeometry(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+}
+
+void MainForm::closeEvent(QCloseEvent* event) {
+    const QByteArray place = saveGeometry();
+    hotkeys_.store->writeValues({{kWindowPlaceValue, StoreValue::binary({place.begin(), place.end()})}});
+    QWidget::closeEvent(event);
+}
+
 void MainForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        ui.logoBox->setImage(SchemeColours::logoFor(logo_, palette()));
+    }
     if (event->type() == QEvent::WindowStateChange) {
         followSight();
     }
@@ -747,10 +777,9 @@ void MainForm::updateUnitPages() {
                                          [&](const std::weak_ptr<HidDevice>& u) { return u.lock() == unit; });
         if (!hasPage) {
             auto* page = new QWidget;
+            // White in the light scheme, as the editors' fields are.
+            page->setBackgroundRole(QPalette::Base);
             page->setAutoFillBackground(true);
-            QPalette palette = page->palette();
-            palette.setColor(QPalette::Window, Qt::white);
-            page->setPalette(palette);
             pageUnits_.insert(page, unit);
             tabs->addTab(page, QStringLiteral("Korvix #%1").arg(++Global::unitCounter));
         }

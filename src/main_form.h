@@ -92,6 +92,9 @@ public:
     OverlayWindow* overlay() const { return overlay_; }
     // Paints an open overlay again at once.
     void refreshOverlay();
+    // Puts the window where the user last left it, as the preferences keep it; false when they
+    // keep no place.
+    bool restorePlace();
     MainFormUi ui;
 
 signals:
@@ -100,6 +103,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 public slots:
     // A newly pressed controller button, offered to the hotkey dialog while it is open.
@@ -191,6 +195,7 @@ private:
     std::unique_ptr<ConnectHint> connectHint_;
     CoveredWindowWatch covered_{*this};
     QString unseenDataRate_;  // the data rate told while the window was minimised
+    QImage logo_;             // as embedded; shown inked for the colour scheme
 };
 
 // Steps a spin box by a signed step, clamped to its range; an unchanged value fires nothing.

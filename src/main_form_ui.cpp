@@ -2,11 +2,14 @@
 
 #include <QButtonGroup>
 #include <QTabBar>
+#include <QVBoxLayout>
 #include <initializer_list>
 
 #include "editor_units.h"
 #include "layout_fonts.h"
 #include "layout_style.h"
+#include "palette_follower.h"
+#include "scheme_colours.h"
 
 namespace {
 
@@ -261,12 +264,25 @@ QWidget* addPage(QTabWidget* tabs, const QString& name, const QString& text) {
 
 }  // namespace
 
-void MainFormUi::setupUi(QWidget* form) {
-    form->setWindowTitle(QStringLiteral("Quorvane - Tunewell - v2.0"));
-    form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    form->setFixedSize(1254, 730);
-    form->setFont(dialogFont(8.25));
+void MainFormUi::setupUi(QWidget* window) {
+    window->setWindowTitle(QStringLiteral("Quorvane - Tunewell - v2.0"));
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                           Qt::WindowCloseButtonHint);
+    window->setFont(dialogFont(8.25));
+    window->resize(kLayoutSize);
+
+    layoutArea = new QScrollArea(window);
+    layoutArea->setFrameShape(QFrame::NoFrame);
+    layoutArea->setAlignment(Qt::AlignCenter);
+    auto* fill = new QVBoxLayout(window);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(layoutArea);
+    // Unnamed: the layout's controls lie on it as they would on the window itself.
+    auto* form = new QWidget;
+    form->setFixedSize(kLayoutSize);
+    layoutArea->setWidget(form);
+    layoutPage = form;
 
     showOverlayButton = makeButton(form, QStringLiteral("bt_showactualconfig"), {834, 12, 124, 34},
                                    QStringLiteral("Show Overlay"));
@@ -309,14 +325,7 @@ void MainFormUi::setupUi(QWidget* form) {
                               QStringLiteral("HW Version:\n--Build Num--\n--Build Data--"));
     firmwareInfo->setEnabled(false);
     // A text display, not a command: disabled, but its text must stay readable (4.5 : 1 at least).
-    QPalette info = firmwareInfo->palette();
-    const QColor text = info.color(QPalette::Active, QPalette::ButtonText);
-    const QColor face = info.color(QPalette::Disabled, QPalette::Button);
-    info.setColor(QPalette::Disabled, QPalette::ButtonText,
-                  QColor::fromRgbF(0.65f * text.redF() + 0.35f * face.redF(),
-                                   0.65f * text.greenF() + 0.35f * face.greenF(),
-                                   0.65f * text.blueF() + 0.35f * face.blueF()));
-    firmwareInfo->setPalette(info);
+    PaletteFollower::follow(firmwareInfo, SchemeColours::keepDisabledTextReadable);
 
     clutchGroup =
         buildPedal(templatePage, kClutchLayout,

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 
 #include "editor_spin_box.h"
@@ -16,8 +17,12 @@
 // Every control of a pedal that has a handler carries the pedal's tag ("CLUTCH", "BREAK",
 // "THROTTLE") in its "tag" property; the brake's output-limit box has none.
 struct MainFormUi {
-    // `form` becomes the 1254 x 730 main window: title, fixed size, font and all controls.
-    void setupUi(QWidget* form);
+    // `window` becomes the main window: title, font, and the layout of 1254 x 730 with all the
+    // controls, which the window scrolls when it is smaller and centres when it is larger.
+    // The layout's client area.
+    static constexpr QSize kLayoutSize{1254, 730};
+
+    void setupUi(QWidget* window);
 
     // On the window, from the top of the stacking order down.
     QPushButton* showOverlayButton;
@@ -26,6 +31,10 @@ struct MainFormUi {
     QLabel* dataRateLabel;  // data rate; sized to its text, so call adjustSize() after setText()
     QPushButton* refreshButton;
     QTabWidget* familyTabs;  // hidden until a unit is connected
+    // The window's controls lie on `layoutPage`, at their fixed places; the window shows it
+    // through `layoutArea`.
+    QScrollArea* layoutArea;
+    QWidget* layoutPage;
     QWidget* familyPage;
     QTabWidget* unitTabs;
     QWidget* templatePage;  // template page, holds the editor until the controller moves it

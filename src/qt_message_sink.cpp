@@ -9,7 +9,10 @@ QString displayText(const std::string& text) {
 MessageAnswer QtMessageSink::showMessage(const std::string& text, const std::string& caption,
                                          MessageButtons buttons) {
     QMessageBox box(parent_);
-    box.setWindowTitle(caption.empty() ? QStringLiteral(" ") : QString::fromStdString(caption));
+    // The system's boxes without a caption would show an empty title bar; the program's name
+    // says whose box it is.
+    box.setWindowTitle(caption.empty() ? QStringLiteral("Quorvane Tunewell")
+                                       : QString::fromStdString(caption));
     box.setText(displayText(text));
     if (buttons == MessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

@@ -10,8 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRect>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -108,10 +111,12 @@ TEST_F(ProgramTest, TheEndOfTheDesktopSessionClosesItAsTheCloseBoxDoes) {
 // The program on an X server with openbox, as a desktop runs it.
 class ProgramOnOpenboxTest : public ProgramTest {
 protected:
+    explicit ProgramOnOpenboxTest(const std::string& screen = "1280x1024x24") : x(screen) {}
+
     void SetUp() override {
         if (findProgram("openbox").empty() || findProgram("xdotool").empty() ||
-            findProgram("xprop").empty()) {
-            GTEST_SKIP() << "needs openbox, xdotool and xprop";
+            findProgram("xprop").empty() || findProgram("xwininfo").empty()) {
+            GTEST_SKIP() << "needs openbox, xdotool, xprop and xwininfo";
         }
         ASSERT_FALSE(x.display().empty()) << "Xvfb started";
         ::setenv("DISPLAY", x.display().c_str(), 1);
@@ -153,6 +158,49 @@ TEST_F(ProgramOnOpenboxTest, ASignalStopsTheUnitWhileTheWindowIsMinimised) {
     program->signal(SIGTERM);
     EXPECT_TRUE(exitedWithZero(program->ended(20s)));
     EXPECT_EQ(framesReceived(kStopReport), 1);
+}
+
+// A laptop's 1920 x 1080 screen with the desktop scaled to 150 %.
+class ProgramOnAScaledLaptopScreenTest : public ProgramOnOpenboxTest {
+protected:
+    ProgramOnAScaledLaptopScreenTest() : ProgramOnOpenboxTest("1920x1080x24") {}
+};
+
+TEST_F(ProgramOnAScaledLaptopScreenTest, TheWholeFrameFitsTheScreenOnTheFirstStart) {
+    variables["QT_SCALE_FACTOR"] = "1.5";
+    const std::string window = startProgram();
+    ASSERT_FALSE(window.empty()) << "the window was shown";
+    // The window manager tells the frame it drew around the window: left, right, top, bottom.
+    std::array<int, 4> frame{};
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::string extents = outputOf("xprop -id " + window + " _NET_FRAME_EXTENTS");
+            return std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &frame[0],
+                               &frame[1], &frame[2], &frame[3]) == 4;
+        },
+        10s))
+        << "the window manager framed the window";
+    int x = 0, y = 0, width = 0, height = 0;
+    QRect outer;
+    const bool fits = waitUntil(
+        [&] {
+            const std::string info = outputOf("xwininfo -id " + window);
+            const auto number = [&](const char* label, int& value) {
+                const size_t at = info.find(label);
+                return at != std::string::npos &&
+                       std::sscanf(info.c_str() + at + std::strlen(label), "%d", &value) == 1;
+            };
+            if (!number("Absolute upper-left X:", x) || !number("Absolute upper-left Y:", y) ||
+                !number("Width:", width) || !number("Height:", height)) {
+                return false;
+            }
+            outer =
+                QRect(x - frame[0], y - frame[2], width + frame[0] + frame[1], height + frame[2] + frame[3]);
+            return QRect(0, 0, 1920, 1080).contains(outer);
+        },
+        10s);
+    EXPECT_TRUE(fits) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+    EXPECT_GE(width, 1800) << "as wide as the layout at 150 %";
 }
 
 // Listens on an X display as a launcher does: the server's time for a launch's id, and the startup

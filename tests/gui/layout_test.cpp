@@ -183,12 +183,14 @@ std::vector<ControlCase> expectedControls() {
     return cases;
 }
 
-TEST_F(MainFormLayout, WindowHasItsTitleAndFixedClientArea) {
+TEST_F(MainFormLayout, WindowHasItsTitleAndOpensAtTheLayoutsSizeButResizes) {
     EXPECT_EQ(form_->windowTitle(), "Quorvane - Tunewell - v2.0");
     EXPECT_EQ(form_->size(), QSize(1254, 730));
-    EXPECT_EQ(form_->minimumSize(), QSize(1254, 730));
-    EXPECT_EQ(form_->maximumSize(), QSize(1254, 730));
-    EXPECT_FALSE(form_->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(ui_.layoutPage->size(), QSize(1254, 730));
+    EXPECT_EQ(ui_.layoutPage->minimumSize(), QSize(1254, 730));
+    EXPECT_LT(form_->minimumSizeHint().width(), 400);
+    EXPECT_EQ(form_->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_TRUE(form_->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(form_->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_TRUE(form_->windowFlags().testFlag(Qt::WindowCloseButtonHint));
 }
@@ -199,7 +201,7 @@ TEST_F(MainFormLayout, ControlsSitWhereLaidOutWithTheirTextsAndTags) {
         auto* control = form_->findChild<QWidget*>(c.name);
         ASSERT_NE(control, nullptr);
         const QString parent =
-            control->parentWidget() == form_.get() ? "" : control->parentWidget()->objectName();
+            control->parentWidget() == ui_.layoutPage ? "" : control->parentWidget()->objectName();
         EXPECT_EQ(parent, c.parent);
         EXPECT_EQ(control->pos(), c.geometry.topLeft());
         EXPECT_EQ(control->size(), isTextSized(c.geometry) ? control->sizeHint() : c.geometry.size());
@@ -340,7 +342,7 @@ TEST_F(MainFormLayout, WindowControlsAreStackedAsListed) {
     const QWidget* const topDown[] = {ui_.showOverlayButton, ui_.hotkeysButton, ui_.gameProfilesButton,
                                       ui_.dataRateLabel,     ui_.refreshButton, ui_.familyTabs,
                                       ui_.logoBox,           ui_.connectHint};
-    const QObjectList& bottomUp = form_->children();
+    const QObjectList& bottomUp = ui_.layoutPage->children();
     for (size_t i = 1; i < std::size(topDown); ++i) {
         SCOPED_TRACE(topDown[i]->objectName().toStdString());
         EXPECT_GT(bottomUp.indexOf(topDown[i - 1]), bottomUp.indexOf(topDown[i]));

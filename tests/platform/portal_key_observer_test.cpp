@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "portal_key_observer.h"
+#include "private_session_bus.h"
 
 namespace {
 
@@ -28,83 +29,23 @@ const std::vector<WantedKey> kBindings = {
     {kF8Alone, "F8", "Maximum Brake force, increase"},
 };
 
-// Runs the window thread's loop until the condition holds or the bound passes.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return condition();
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// A session bus of the test's own, so that no real desktop answers.
-class PrivateBus {
-public:
-    PrivateBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--config-file=" TUNEWELL_TEST_DATA "/private_session_bus.conf"),
-                       QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000)) {
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-        }
-    }
-    ~PrivateBus() {
-        QDBusConnection::disconnectFromBus(name_);
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    QDBusConnection connection() const { return QDBusConnection::connectToBus(address_, name_); }
-    const QString& address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
-    QString name_ = QStringLiteral("portal-test-%1").arg(++count_);
-    static inline int count_ = 0;
-};
-
-// The fake portal in a process of its own, answering as `mode` says.
+// The fake shortcut portal, answering as `mode` says.
 class FakePortal {
 public:
-    FakePortal(const PrivateBus& bus, const QString& mode) : bus_(bus.connection()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Debian's own Python, which has its D-Bus bindings.
-        process_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TUNEWELL_FAKE_PORTAL), mode});
-    }
-    ~FakePortal() { quit(); }
+    FakePortal(const PrivateBus& bus, const QString& mode)
+        : process_(bus, QStringLiteral(TUNEWELL_FAKE_PORTAL), mode, QStringLiteral("test.FakePortal")) {}
 
-    bool running() const { return bus_.interface()->isServiceRegistered(kService); }
-    bool ended() const { return process_.state() == QProcess::NotRunning; }
-    void press(const QString& id) { control().call(QStringLiteral("Press"), id); }
-    void release(const QString& id) { control().call(QStringLiteral("Release"), id); }
+    bool up() { return process_.up(); }
+    void press(const QString& id) { process_.control().call(QStringLiteral("Press"), id); }
+    void release(const QString& id) { process_.control().call(QStringLiteral("Release"), id); }
     QString registered() {
-        const QDBusReply<QString> reply = control().call(QStringLiteral("Registered"));
+        const QDBusReply<QString> reply = process_.control().call(QStringLiteral("Registered"));
         return reply.isValid() ? reply.value() : reply.error().message();
     }
-    void quit() {
-        if (process_.state() != QProcess::NotRunning) {
-            control().call(QStringLiteral("Quit"));
-            if (!process_.waitForFinished(5000)) {
-                process_.kill();
-                process_.waitForFinished(5000);
-            }
-        }
-    }
+    void quit() { process_.quit(); }
 
 private:
-    QDBusInterface control() {
-        return QDBusInterface(kService, QStringLiteral("/org/freedesktop/portal/desktop"),
-                              QStringLiteral("test.FakePortal"), bus_);
-    }
-    static inline const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-    QDBusConnection bus_;
-    QProcess process_;
+    FakePortalProcess process_;
 };
 
 // The observer as the window has it: releases collected as the window thread would take them.
@@ -121,10 +62,6 @@ struct Observed {
     PortalKeyObserver observer;
     std::vector<KeyRelease> releases;
 };
-
-bool portalUp(FakePortal& portal) {
-    return eventually([&] { return portal.running() || portal.ended(); }) && portal.running();
-}
 
 struct AnswerCase {
     const char* mode;  // how the fake portal answers; nullptr: no portal at all
@@ -164,7 +101,7 @@ TEST(PortalKeyObserver, TellsPerBindingWhatTheDesktopAnswered) {
         std::unique_ptr<FakePortal> portal;
         if (c.mode) {
             portal = std::make_unique<FakePortal>(bus, QString::fromLatin1(c.mode));
-            ASSERT_TRUE(portalUp(*portal)) << "the fake portal did not come up";
+            ASSERT_TRUE(portal->up()) << "the fake portal did not come up";
         }
         Observed o(bus);
         o.observer.setWantedKeys(kBindings);
@@ -181,7 +118,7 @@ TEST(PortalKeyObserver, TellsPerBindingWhatTheDesktopAnswered) {
 TEST(PortalKeyObserver, RegistersEachKeyWithTheSessionAndAgainWhenTheBindingsChange) {
     PrivateBus bus;
     FakePortal portal(bus, QStringLiteral("accept"));
-    ASSERT_TRUE(portalUp(portal));
+    ASSERT_TRUE(portal.up());
     Observed o(bus);
     o.observer.setWantedKeys(kBindings);
     // Some desktops register only the shortcuts given with the session: they go in both.
@@ -210,7 +147,7 @@ struct StrokeCase {
 TEST(PortalKeyObserver, CountsEachStrokeOnceOnItsRelease) {
     PrivateBus bus;
     FakePortal portal(bus, QStringLiteral("accept"));
-    ASSERT_TRUE(portalUp(portal));
+    ASSERT_TRUE(portal.up());
     const StrokeCase cases[] = {
         {"press and release", {{'p', "F8"}, {'r', "F8"}}, 1},
         {"two strokes", {{'p', "F8"}, {'r', "F8"}, {'p', "F8"}, {'r', "F8"}}, 2},
@@ -243,7 +180,7 @@ TEST(PortalKeyObserver, CountsEachStrokeOnceOnItsRelease) {
 TEST(PortalKeyObserver, ALateReleaseOfAPressAlreadyCountedCountsNoMore) {
     PrivateBus bus;
     FakePortal portal(bus, QStringLiteral("accept"));
-    ASSERT_TRUE(portalUp(portal));
+    ASSERT_TRUE(portal.up());
     Observed o(bus, 100ms);
     o.observer.setWantedKeys(kBindings);
     ASSERT_TRUE(
@@ -266,7 +203,7 @@ TEST(PortalKeyObserver, ALateReleaseOfAPressAlreadyCountedCountsNoMore) {
 TEST(PortalKeyObserver, SaysWhenThePortalGoesAwayAndRegistersAgainWhenItIsBack) {
     PrivateBus bus;
     auto portal = std::make_unique<FakePortal>(bus, QStringLiteral("accept"));
-    ASSERT_TRUE(portalUp(*portal));
+    ASSERT_TRUE(portal->up());
     Observed o(bus);
     o.observer.setWantedKeys(kBindings);
     ASSERT_TRUE(eventually([&] { return o.noticeHas("accepted by the desktop"); }));
@@ -282,7 +219,7 @@ TEST(PortalKeyObserver, SaysWhenThePortalGoesAwayAndRegistersAgainWhenItIsBack) 
     EXPECT_TRUE(o.releases.empty()) << "a press cut off by the portal's end steps nothing";
 
     portal = std::make_unique<FakePortal>(bus, QStringLiteral("accept"));
-    ASSERT_TRUE(portalUp(*portal));
+    ASSERT_TRUE(portal->up());
     ASSERT_TRUE(eventually([&] {
         return o.noticeHas("F8 (Maximum Brake force, increase): accepted by the desktop.");
     })) << o.observer.desktopNotice();

@@ -650,7 +650,8 @@ TEST_P(CoveredWindowTest, PaintsNothingWhileCoveredAndRepaintsWhenSeenAgain) {
     XSync(X11Desktop::x, False);
     cover = 0;
     EXPECT_TRUE(settleUntil([&] {
-        return paints.painted.contains(form.get()) && paints.painted.contains(form->ui.brakeMaxForce) &&
+        return paints.painted.contains(form->ui.layoutPage) &&
+               paints.painted.contains(form->ui.brakeMaxForce) &&
                paints.painted.contains(form->ui.clutchDeadZoneGraph);
     })) << "the window was not painted when seen again";
     // Counted while covered too: a second's worth of the unit's 1000 reports.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -92,18 +93,27 @@ TEST_F(KernelKeyboardFallback, ABoundCtrlF5ReleasedOnAKeyboardStepsTheParameterO
     keyboard.key(KEY_LEFTCTRL, false);
     keyboard.key(KEY_F5, false);  // F5 alone now: no binding
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    int releasesSeen = 0;
+    // Ctrl's release from the typing above may still be on its way: the sequence ends with F5
+    // alone, and only that says all of it was seen.
+    std::vector<KeyRelease> seen;
+    const auto endSeen = [&seen] {
+        return !seen.empty() && seen.back() == KeyRelease{kF5, false, false, false};
+    };
     observer->setCallback([&](const KeyRelease& release) {
-        ++releasesSeen;
+        seen.push_back(release);
         parameters.handleKeyRelease(release);
     });
-    while (releasesSeen < 3 && std::chrono::steady_clock::now() < deadline) {
+    while (!endSeen() && std::chrono::steady_clock::now() < deadline) {
         pollfd ready{observer->readyDescriptor(), POLLIN, 0};
         if (::poll(&ready, 1, 100) > 0) {
             observer->processReleases();
         }
     }
-    EXPECT_EQ(releasesSeen, 3) << "F5, Ctrl and F5 again";
+    ASSERT_TRUE(endSeen()) << "the release of F5 alone was not seen";
+    const auto withCtrl = std::count_if(seen.begin(), seen.end(), [](const KeyRelease& release) {
+        return release.virtualKey == kF5 && release.ctrl;
+    });
+    EXPECT_EQ(withCtrl, 1) << "one release of F5 with Ctrl held";
     EXPECT_EQ(steps - before, 1) << "only the release with Ctrl held steps";
 }
 

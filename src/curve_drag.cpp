@@ -8,6 +8,8 @@
 CurveDrag::CurveDrag(PictureBox* box, CurveEditors editors)
     : QObject(box), box_(box), editors_(std::move(editors)) {
     box->installEventFilter(this);
+    // An open hand over a dot shows what can be grabbed.
+    box->setMouseTracking(true);
 }
 
 bool CurveDrag::eventFilter(QObject* watched, QEvent* event) {
@@ -19,16 +21,19 @@ bool CurveDrag::eventFilter(QObject* watched, QEvent* event) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             return mouse->button() == Qt::LeftButton && press(mouse->position().toPoint());
         }
-        case QEvent::MouseMove:
+        case QEvent::MouseMove: {
+            const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
             if (dragged_) {
-                moveTo(static_cast<QMouseEvent*>(event)->position().toPoint());
+                moveTo(position);
                 return true;
             }
+            showGrip(position);
             return false;
+        }
         case QEvent::MouseButtonRelease:
             if (dragged_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
                 dragged_.reset();
-                box_->unsetCursor();
+                showGrip(static_cast<QMouseEvent*>(event)->position().toPoint());
                 return true;
             }
             return false;
@@ -39,6 +44,15 @@ bool CurveDrag::eventFilter(QObject* watched, QEvent* event) {
 
 GuiSize CurveDrag::boxSize() const {
     return {box_->width(), box_->height()};
+}
+
+void CurveDrag::showGrip(QPoint position) {
+    const Channel* channel = editors_.channel();
+    if (channel && curvePointAt(*channel, boxSize(), position)) {
+        box_->setCursor(Qt::OpenHandCursor);
+    } else {
+        box_->unsetCursor();
+    }
 }
 
 bool CurveDrag::press(QPoint position) {

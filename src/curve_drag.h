@@ -22,6 +22,7 @@ protected:
 private:
     bool press(QPoint position);
     void moveTo(QPoint position);
+    void showGrip(QPoint position);
     GuiSize boxSize() const;
 
     PictureBox* box_;

@@ -94,6 +94,8 @@ TEST_F(CurveDragTest, DraggingADotMovesItsPointThroughTheEditorsToTheUnit) {
         boxes.kinds[c.kind]->click();
         const size_t before = mark(unit);
 
+        QTest::mouseMove(boxes.box, c.from);
+        EXPECT_EQ(boxes.box->cursor().shape(), Qt::OpenHandCursor) << "the dot shows it can be grabbed";
         QTest::mousePress(boxes.box, Qt::LeftButton, {}, c.from);
         QTest::mouseMove(boxes.box, (c.from + c.to) / 2);
         QTest::mouseMove(boxes.box, c.to);
@@ -135,6 +137,8 @@ TEST_F(CurveDragTest, PressingBesideTheDotsOrOnAnotherKindMovesNothing) {
         boxes.kinds[c.kind]->click();
         const Channel before = unit.unitChannel(kBrake);
         const size_t frames = mark(unit);
+        QTest::mouseMove(boxes.box, c.from);
+        EXPECT_EQ(boxes.box->cursor().shape(), Qt::ArrowCursor);
         QTest::mousePress(boxes.box, Qt::LeftButton, {}, c.from);
         QTest::mouseMove(boxes.box, {c.from.x(), 10});
         QTest::mouseRelease(boxes.box, Qt::LeftButton, {}, {c.from.x(), 10});

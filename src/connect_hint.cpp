@@ -2,8 +2,9 @@
 
 #include "layout_fonts.h"
 
-ConnectHint::ConnectHint(QLabel* label)
+ConnectHint::ConnectHint(QLabel* label, QWidget* checklist)
     : label_(label),
+      checklist_(checklist),
       text_(label->text()),
       font_(label->font()),
       geometry_(label->geometry()),
@@ -12,6 +13,7 @@ ConnectHint::ConnectHint(QLabel* label)
 
 void ConnectHint::showProblem(const QStringList& lines) {
     const bool problem = !lines.isEmpty();
+    checklist_->setVisible(!problem);
     label_->setText(problem ? lines.join(QLatin1Char('\n')) : text_);
     label_->setFont(problem ? dialogFont(11.25, true) : font_);
     label_->setWordWrap(problem);

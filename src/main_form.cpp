@@ -12,6 +12,8 @@
 #include <QTreeView>
 
 #include "connect_hint.h"
+#include "curve_drag.h"
+#include "curve_presets.h"
 #include "editor_spin_box.h"
 #include "filter_form.h"
 #include "game_profiles_dialog.h"
@@ -81,7 +83,7 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, H
       settingsFiles_(settingsFileCallbacks([this] { return askLoadFilter(); }), messages),
       firmwareTransfer_(messages) {
     ui.setupUi(this);
-    connectHint_ = std::make_unique<ConnectHint>(ui.connectHint);
+    connectHint_ = std::make_unique<ConnectHint>(ui.connectHint, ui.connectChecklist);
     prepareWindow();
     connectHandlers();
     // After the first pass, which searches for units, a pass runs only when a unit has queued
@@ -316,6 +318,19 @@ void MainForm::connectPedal(const PedalEditors& p) {
         connect(p.pressButton, &QPushButton::clicked, this,
                 [this, button = p.pressButton] { calibratePress(button); });
     }
+    const CurveEditors curve{{p.curveButtons[0], p.curveButtons[1], p.curveButtons[2], p.curveButtons[3]},
+                             p.exponent,
+                             p.onePointValue,
+                             p.onePointOffset,
+                             p.multiPointIndex,
+                             p.multiPointValue,
+                             [pedal]() -> const Channel* {
+                                 const auto& dev = Global::currentDevice;
+                                 return dev ? &dev->channel(pedal) : nullptr;
+                             }};
+    PictureBox* curveBox = p.graphs[3];
+    new CurveDrag(curveBox, curve);
+    addCurvePresets(curveBox, curve);
 }
 
 Channel* MainForm::channelForTag(const QString& tag) {

@@ -1,10 +1,12 @@
 #include "main_form_ui.h"
 
 #include <QButtonGroup>
+#include <QKeySequence>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <initializer_list>
 
+#include "control_tips.h"
 #include "editor_units.h"
 #include "layout_fonts.h"
 #include "layout_style.h"
@@ -179,6 +181,44 @@ struct AdjustmentControls {
     QLabel*& outputLabel;
 };
 
+// 0, 50 and 100 % of travel under the curve box and of output left of it, beside the plot's
+// major ticks; outside the box, so that its own pixels stay as the layout has them. Below the
+// brake's box lie only 8 pixels of its group, so the numbers there are as tall as their digits,
+// which reach no lower than the baseline.
+void addCurveScale(QWidget* group, const QRect& curveBox) {
+    const QFont small = dialogFont(6);
+    const int plotLeft = curveBox.left() + 10;
+    const int plotWidth = curveBox.width() - 11;
+    const int plotHeight = curveBox.height() - 11;
+    const auto number = [&](int percent) {
+        auto* label = new QLabel(QString::number(percent), group);
+        label->setFont(small);
+        label->adjustSize();
+        return label;
+    };
+    for (const int percent : {0, 50, 100}) {
+        QLabel* output = number(percent);
+        QRect place = output->geometry();
+        place.moveRight(curveBox.left() - 2);
+        place.moveTop(curveBox.top() + plotHeight - percent * plotHeight / 100 - place.height() / 2);
+        output->setGeometry(place);
+
+        QLabel* travel = number(percent);
+        place = QRect(0, curveBox.bottom() + 1, travel->width(), travel->fontMetrics().ascent());
+        const int across = plotLeft + percent * plotWidth / 100;
+        // The ends keep inside the plot's width, the middle sits on its tick.
+        if (percent == 0) {
+            place.moveLeft(across);
+        } else if (percent == 100) {
+            place.moveRight(across);
+        } else {
+            place.moveLeft(across - place.width() / 2);
+        }
+        travel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        travel->setGeometry(place);
+    }
+}
+
 void buildAdjustment(QGroupBox* pedalGroup, const PedalLayout& pedal, const AdjustmentControls& c) {
     c.group = makeGroup(pedalGroup, pedalName("gb_%1_Adjustment", pedal),
                         {6, pedal.adjustmentY, 388, pedal.adjustmentHeight}, QStringLiteral("Adjustment"));
@@ -228,6 +268,7 @@ void buildAdjustment(QGroupBox* pedalGroup, const PedalLayout& pedal, const Adju
     c.input = picture("pb_%1_Input", {133, 27, 200, 25}, true);
     c.inputLabel = label("lb_%1_Input", {209, 58}, "Input");
     c.adjustment = picture("pb_%1_Adjustment", {123, 75, 210, 209}, false);
+    addCurveScale(c.group, c.adjustment->geometry());
     c.output = picture("pb_%1_Output", {347, 75, 29, 199}, true);
     c.outputLabel = label("lb_%1_Output", {340, 275}, "Output");
 }
@@ -307,9 +348,21 @@ void MainFormUi::setupUi(QWidget* window) {
                                         QStringLiteral("Please connect a Quorvane device to computer."));
     connectHint->setFont(dialogFont(15.75, true));
     connectHint->adjustSize();
+    connectChecklist = new QLabel(form);
+    connectChecklist->setObjectName(QStringLiteral("connectChecklist"));
+    connectChecklist->setText(
+        QStringLiteral("If it is plugged in, check:\n"
+                       "\u2022 the cable, and try another USB port;\n"
+                       "\u2022 that lsusb lists the unit as 03eb:2406;\n"
+                       "\u2022 that an access rule (udev) lets you open it;\n"
+                       "then press \"Refresh devices\"."));
+    connectChecklist->setFont(dialogFont(9.75));
+    connectChecklist->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connectChecklist->adjustSize();
+    connectChecklist->move(connectHint->x(), connectHint->geometry().bottom() + 12);
 
     stackTopDown({showOverlayButton, hotkeysButton, gameProfilesButton, dataRateLabel, refreshButton,
-                  familyTabs, logoBox, connectHint});
+                  familyTabs, logoBox, connectHint, connectChecklist});
 
     const auto pageButton = [&](const char* name, int x, const char* text) {
         return makeButton(templatePage, QString::fromLatin1(name), {x, 23, 170, 53},
@@ -319,6 +372,8 @@ void MainFormUi::setupUi(QWidget* window) {
     saveToUnitButton = pageButton("bt_SavePedal", 195, "Save setting to Pedal");
     loadFileButton = pageButton("bt_LoadFile", 371, "Load settings from file");
     saveFileButton = pageButton("bt_SaveFile", 547, "Save settings to file");
+    loadFileButton->setShortcut(QKeySequence::Open);
+    saveFileButton->setShortcut(QKeySequence::Save);
     resetButton = pageButton("bt_ResetDefault", 723, "Reset to default");
     firmwareUpdateButton = pageButton("bt_FWUpdate", 899, "Firmware update");
     firmwareInfo = makeButton(templatePage, QStringLiteral("bt_FWinfo"), {1075, 23, 156, 53},
@@ -356,4 +411,5 @@ void MainFormUi::setupUi(QWidget* window) {
          throttleOnePointButton, throttleOnePointValue, throttleOnePointOffset, throttleMultiPointButton,
          throttleMultiPointIndex, throttleMultiPointValue, throttleInputGraph, throttleInputLabel,
          throttleCurveGraph, throttleOutputGraph, throttleOutputLabel});
+    describeControls(*this);
 }

@@ -39,7 +39,8 @@ struct MainFormUi {
     QTabWidget* unitTabs;
     QWidget* templatePage;  // template page, holds the editor until the controller moves it
     PictureBox* logoBox;
-    QLabel* connectHint;  // shows while familyTabs is hidden
+    QLabel* connectHint;       // shows while familyTabs is hidden
+    QLabel* connectChecklist;  // below connectHint: what to check when no unit turns up
 
     // On the template page templatePage.
     QPushButton* loadFromUnitButton;

@@ -3,13 +3,17 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "layout_fonts.h"
 #include "media.h"
 #include "native_desktop.h"
 #include "overlay_picture.h"
 
 namespace {
 
-const QString kFontFamily = QStringLiteral("Times New Roman");
+// The window's own sans-serif face.
+QString fontFamily() {
+    return dialogFont().family();
+}
 
 constexpr Qt::WindowFlags kActiveFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -18,7 +22,7 @@ constexpr Qt::WindowFlags kActiveFlags = Qt::Window | Qt::CustomizeWindowHint | 
 const QRect kPictureGeometry(28, 13, 617, 821);
 
 QFont scaleFont() {
-    QFont font(kFontFamily);
+    QFont font(fontFamily());
     font.setPointSizeF(14.25);
     return font;
 }
@@ -38,7 +42,7 @@ OverlayWindow::OverlayWindow(const AdjustableParameters& parameters, Preferences
       desktop_(new ActiveWindowWatch(this)) {
     setWindowTitle(QStringLiteral("Quorvane Overlay"));
     setFixedSize(689, 904);
-    QFont font(kFontFamily);
+    QFont font(fontFamily());
     font.setPointSizeF(8.25);
     setFont(font);
     floating_->setFont(font);
@@ -104,7 +108,7 @@ void OverlayWindow::paintPicture(QPainter& painter) {
     }
     const OverlayPieces pieces{QImage(mediaPath("MINI-GUI-LOGO3")), GlobalResources::topImage,
                                GlobalResources::middleImage, QImage(mediaPath("MINI-GUI-BOTTOM"))};
-    paintOverlayPicture(painter, scaleBar_->value(), rows, pieces, kFontFamily);
+    paintOverlayPicture(painter, scaleBar_->value(), rows, pieces, fontFamily());
 }
 
 void OverlayWindow::refresh() {

@@ -223,6 +223,7 @@ TEST_F(MainFormLayout, EveryControlHasItsMemberAndName) {
         {"tp_Product", ui_.templatePage},
         {"pb_logo", ui_.logoBox},
         {"label10", ui_.connectHint},
+        {"connectChecklist", ui_.connectChecklist},
         {"bt_LoadPedal", ui_.loadFromUnitButton},
         {"bt_SavePedal", ui_.saveToUnitButton},
         {"bt_LoadFile", ui_.loadFileButton},
@@ -341,7 +342,7 @@ TEST_F(MainFormLayout, ConnectLabelIsBoldAndLarge) {
 TEST_F(MainFormLayout, WindowControlsAreStackedAsListed) {
     const QWidget* const topDown[] = {ui_.showOverlayButton, ui_.hotkeysButton, ui_.gameProfilesButton,
                                       ui_.dataRateLabel,     ui_.refreshButton, ui_.familyTabs,
-                                      ui_.logoBox,           ui_.connectHint};
+                                      ui_.logoBox,           ui_.connectHint,   ui_.connectChecklist};
     const QObjectList& bottomUp = ui_.layoutPage->children();
     for (size_t i = 1; i < std::size(topDown); ++i) {
         SCOPED_TRACE(topDown[i]->objectName().toStdString());
@@ -359,8 +360,11 @@ TEST_F(MainFormLayout, NoSiblingsOverlapButTheTabControlOverTheConnectLabel) {
             for (size_t j = i + 1; j < siblings.size(); ++j) {
                 const QWidget* a = siblings[i];
                 const QWidget* b = siblings[j];
-                const bool expected = (a == ui_.familyTabs && b == ui_.connectHint) ||
-                                      (a == ui_.connectHint && b == ui_.familyTabs);
+                const auto underTheTabs = [&](const QWidget* w) {
+                    return w == ui_.connectHint || w == ui_.connectChecklist;
+                };
+                const bool expected =
+                    (a == ui_.familyTabs && underTheTabs(b)) || (underTheTabs(a) && b == ui_.familyTabs);
                 EXPECT_EQ(a->geometry().intersects(b->geometry()), expected)
                     << a->objectName().toStdString() << " and " << b->objectName().toStdString();
             }

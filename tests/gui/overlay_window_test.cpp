@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
 #include <QTest>
 #include <limits>
 #include <set>
 
 #include "image_difference.h"
+#include "layout_fonts.h"
 #include "media.h"
 
 namespace {
@@ -66,6 +69,18 @@ TEST_F(OverlayWindowTest, IsLaidOutAsAnAlwaysOnTopDialogWithItsScaleBar) {
     EXPECT_EQ(o.scaleLabel()->objectName(), "l_scaleperc");
     EXPECT_EQ(o.scaleLabel()->pos(), QPoint(557, 10));
     EXPECT_EQ(o.scalePanel()->findChild<QLabel*>("label2")->text(), "Scale:");
+}
+
+// The main window's sans-serif face, not a serif one, on every text of the overlay.
+TEST_F(OverlayWindowTest, SpeaksInTheWindowsSansSerifFace) {
+    OverlayWindow& o = open();
+    const QString window = QFontInfo(dialogFont()).family();
+    ASSERT_NE(window, QFontInfo(QFont(QStringLiteral("serif"))).family());
+    EXPECT_EQ(QFontInfo(o.font()).family(), window);
+    for (const QLabel* label : o.findChildren<QLabel*>()) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(QFontInfo(label->font()).family(), window);
+    }
 }
 
 TEST_F(OverlayWindowTest, AFirstOpeningStoresTheFullScale) {

@@ -49,6 +49,7 @@ TEST_F(WindowAccessTest, ARefusedUnitIsExplainedWhereTheHintStandsAndAppearsOnce
         EXPECT_TRUE(hint.contains(QLatin1String(kUdevRuleInstallCommand)));
         EXPECT_TRUE(hint.contains(QStringLiteral("Debian package quorvane-tunewell")));
         EXPECT_TRUE(hint.contains(QStringLiteral("Then unplug the unit and plug it in again.")));
+        EXPECT_TRUE(f.ui.connectChecklist->isHidden()) << "the explanation stands in for the checklist";
         EXPECT_TRUE(debugLineSays("Cannot open the unit at " + unitPath + ": "))
             << "the debug output says so too";
         EXPECT_TRUE(debugLineSays(kUdevRuleInstallCommand));

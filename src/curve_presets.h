@@ -1,0 +1,9 @@
+#pragma once
+
+#include "curve_editors.h"
+
+class QWidget;
+
+// Ready curve shapes on the curve box's context menu: "Linear", "Progressive", "Degressive" and
+// "S-curve". Each is put in through the editors, kind first, as a player would type it.
+void addCurvePresets(QWidget* box, const CurveEditors& editors);

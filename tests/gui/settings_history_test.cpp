@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <map>
 
@@ -143,6 +144,22 @@ TEST_F(SettingsHistoryTest, TypingIntoOneBoxIsOneStepAndAHotkeyStepIsItsOwn) {
     EXPECT_DOUBLE_EQ(f.ui.brakeOutputLimit->value(), 100.0);
     (void)mark(unit);
     EXPECT_EQ(unit.unitChannel(1).BrakeOutputLimit, 1000) << "the unit has the restored value";
+}
+
+TEST_F(SettingsHistoryTest, CtrlZAndCtrlShiftZInAFieldUndoAndRedoTheUnitsStep) {
+    MainForm& f = start(1);
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.ui.clutchStartDeadZone->setFocus();
+    f.ui.clutchStartDeadZone->setValue(12.5);
+    QTest::keyClick(f.ui.clutchStartDeadZone, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Global::currentDevice->clutchChannel.DeadZoneMin, 0);
+    EXPECT_DOUBLE_EQ(f.ui.clutchStartDeadZone->value(), 0.0);
+    QTest::keyClick(f.ui.clutchStartDeadZone, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Global::currentDevice->clutchChannel.DeadZoneMin, 1250);
+    EXPECT_DOUBLE_EQ(f.ui.clutchStartDeadZone->value(), 12.5);
 }
 
 TEST_F(SettingsHistoryTest, EachUnitUndoesOnlyItsOwnEdits) {

@@ -81,8 +81,6 @@ public:
     // Asks what becomes of settings no unit has stored when the window closes; the close prompt
     // unless replaced.
     std::function<ClosePrompt::Choice()> askOnClose;
-    // Each unit's edits, undone and redone by the window's "Undo" and "Redo" actions.
-    SettingsHistory& settingsHistory() { return history_; }
 
     CommunicationPump& pump() { return pump_; }
     // Game-controller presses; the hotkey dialog registers its callback here, after the others.

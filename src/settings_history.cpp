@@ -81,11 +81,6 @@ void SettingsHistory::keepOnly(const std::vector<std::shared_ptr<HidDevice>>& un
     });
 }
 
-QUndoStack* SettingsHistory::stackOf(const HidDevice* unit) const {
-    const auto history = units_.find(unit);
-    return history == units_.end() ? nullptr : history->second.stack.get();
-}
-
 void SettingsHistory::record(HidDevice& unit, const QObject* editor) {
     if (editing_ > 0 || showing_ > 0) {
         return;

@@ -29,7 +29,6 @@ public:
     void select(HidDevice* unit);
     // Drops the stacks of units no longer connected.
     void keepOnly(const std::vector<std::shared_ptr<HidDevice>>& units);
-    QUndoStack* stackOf(const HidDevice* unit) const;
 
     // The unit's settings changed from the window. Changes from the same editor in a row are one
     // step, as typing a number or holding an arrow is; `editor` nullptr is a step of its own.

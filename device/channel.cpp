@@ -48,3 +48,16 @@ bool Channel::sameSettings(const Channel& o) const {
            Exponent == o.Exponent && OnePointValue == o.OnePointValue && OnePointOffset == o.OnePointOffset &&
            MultiPointArray == o.MultiPointArray;
 }
+
+void Channel::takeSettings(const Channel& o) {
+    CalibMin = o.CalibMin;
+    CalibMax = o.CalibMax;
+    DeadZoneMin = o.DeadZoneMin;
+    DeadZoneMax = o.DeadZoneMax;
+    BrakeOutputLimit = o.BrakeOutputLimit;
+    CalcType = o.CalcType;
+    Exponent = o.Exponent;
+    OnePointValue = o.OnePointValue;
+    OnePointOffset = o.OnePointOffset;
+    MultiPointArray = o.MultiPointArray;
+}

@@ -59,6 +59,8 @@ public:
 
     // The settings only, readings and index aside: what files, reports and editors carry.
     bool sameSettings(const Channel& other) const;
+    // Takes the other's settings; the readings stay.
+    void takeSettings(const Channel& other);
 
 private:
     int32_t index_;

@@ -91,6 +91,7 @@ void CommunicationPump::dispatch(HidDevice& dev, const Payload& recvBytes) {
             break;
         case CMD_SAVECONFIG:
             ++dev.storeConfirmations;
+            window_.settingsStored(dev);
             if (dev.quietStores > 0) {
                 --dev.quietStores;
             } else {
@@ -180,9 +181,13 @@ void CommunicationPump::requestSettingsFromUnit() {
 
 void CommunicationPump::storeSettingsInUnit(bool announce) {
     if (Global::currentDevice) {
-        Global::currentDevice->quietStores += announce ? 0 : 1;
-        Global::currentDevice->queueReport(encodeCommand(CMD_SAVECONFIG));
+        storeSettingsIn(*Global::currentDevice, announce);
     }
+}
+
+void CommunicationPump::storeSettingsIn(HidDevice& unit, bool announce) {
+    unit.quietStores += announce ? 0 : 1;
+    unit.queueReport(encodeCommand(CMD_SAVECONFIG));
 }
 
 bool CommunicationPump::sendChannelConfig(const Channel& channel) {

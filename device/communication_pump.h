@@ -23,6 +23,8 @@ public:
     virtual void serveFirmwareBlock(HidDevice& dev, const Payload& recvBytes) = 0;
     // `dev` has sent the settings of all its pedals for the first time since it was opened.
     virtual void settingsArrived(HidDevice&) {}
+    // `dev` has acknowledged storing its settings.
+    virtual void settingsStored(HidDevice&) {}
 };
 
 // The communication pump and command dispatch of the main window, without the window: the
@@ -41,6 +43,7 @@ public:
     void requestSettingsFromUnit();
     // `announce`: the confirmation is shown as a message, as for the user's own button.
     void storeSettingsInUnit(bool announce = true);
+    void storeSettingsIn(HidDevice& unit, bool announce);
     void showCurrentFirmwareInfo();
     void hidDeviceArrived() override { findNewDevice(); }
 

@@ -1,5 +1,6 @@
 #include "editor_spin_box.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <algorithm>
@@ -99,4 +100,17 @@ bool EditorSpinBox::hasMoreDecimalsThanTyped(const QString& text) const {
     }
     // A box that takes no decimals takes no decimal point either.
     return typedDecimals_ == 0 || digits > typedDecimals_;
+}
+
+bool EditorSpinBox::event(QEvent* event) {
+    // Undo and redo are the window's, for the unit's settings: the field's own text undo would
+    // only make one more edit.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            event->ignore();
+            return false;
+        }
+    }
+    return QDoubleSpinBox::event(event);
 }

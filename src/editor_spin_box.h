@@ -30,6 +30,9 @@ public:
     QValidator::State validate(QString& text, int& pos) const override;
     void fixup(QString& text) const override;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     // The number in `text` when the box could hold it but for its range.
     std::optional<double> numberBeyondRange(const QString& text) const;

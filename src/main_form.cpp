@@ -1,5 +1,6 @@
 #include "main_form.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QEvent>
@@ -73,6 +74,7 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, H
                    QWidget* parent)
     : QWidget(parent),
       askLoadFilter([this] { return FilterForm::askLoadSelection(this); }),
+      askOnClose([this] { return ClosePrompt::ask(this); }),
       playSwitchSound([this] { switchSound_.play(); }),
       backend_(std::move(backend)),
       messages_(messages),
@@ -81,11 +83,13 @@ MainForm::MainForm(std::shared_ptr<HidBackend> backend, MessageSink& messages, H
       pump_(*backend_, *this, messages),
       controllerInput_(hotkeys_.controllers.backend),
       settingsFiles_(settingsFileCallbacks([this] { return askLoadFilter(); }), messages),
+      history_([this](HidDevice&, const std::array<bool, 3>& changed) { showRestored(changed); }),
       firmwareTransfer_(messages) {
     ui.setupUi(this);
     connectHint_ = std::make_unique<ConnectHint>(ui.connectHint, ui.connectChecklist);
     prepareWindow();
     connectHandlers();
+    addUndoActions();
     // After the first pass, which searches for units, a pass runs only when a unit has queued
     // reports or failed: with no unit, or none sending, the window thread sleeps.
     pumpTimer_.setSingleShot(true);
@@ -178,7 +182,10 @@ void MainForm::onParameterAdjusted(const AdjustableParameter& parameter, Adjustm
     }
     const double step = parameter.step / 100.0;
     if (EditorSpinBox* box = editorFor(parameter.type)) {
+        // Each step is undone on its own, not with what was typed into the box before or after.
+        history_.separate();
         stepClamped(box, reason == AdjustmentReason::Decrease ? -step : step);
+        history_.separate();
     }
 }
 
@@ -350,8 +357,93 @@ Channel* MainForm::channelForTag(const QString& tag) {
 }
 
 void MainForm::sendChannelConfig(Channel& channel) {
-    pump_.sendChannelConfig(channel);
+    if (pump_.sendChannelConfig(channel)) {
+        history_.record(*Global::currentDevice, sender());
+        showUnstored();
+    }
     refreshOverlay();
+}
+
+void MainForm::addUndoActions() {
+    QAction* undo = history_.group().createUndoAction(this, QStringLiteral("Undo"));
+    undo->setObjectName(QStringLiteral("undoAction"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = history_.group().createRedoAction(this, QStringLiteral("Redo"));
+    redo->setObjectName(QStringLiteral("redoAction"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    addAction(undo);
+    addAction(redo);
+    // A right click anywhere the controls leave it offers them.
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void MainForm::showRestored(const std::array<bool, 3>& changed) {
+    const auto dev = Global::currentDevice;
+    if (!dev) {
+        return;
+    }
+    fillEditorsQuietly();
+    for (PedalIndex pedal : {kClutch, kBrake, kThrottle}) {
+        if (changed[pedal]) {
+            pump_.needsRedraw[pedal] = true;
+            sendChannelConfig(dev->channel(pedal));
+        }
+    }
+}
+
+void MainForm::fillEditorsQuietly() {
+    // The settings went out already, or go out after. Filling must not send: the curve button
+    // going off would send the old curve after the new one.
+    const bool filling = std::exchange(pump_.fillingEditors, true);
+    fillClutchEditors();
+    fillBrakeEditors();
+    fillThrottleEditors();
+    pump_.fillingEditors = filling;
+}
+
+void MainForm::settingsArrived(HidDevice& dev) {
+    stored_.remember(dev);
+    showUnstored();
+    emit unitSettingsArrived(dev.serialNumber);
+}
+
+void MainForm::settingsStored(HidDevice& dev) {
+    stored_.remember(dev);
+    showUnstored();
+}
+
+void MainForm::showUnstored() {
+    const bool unstored = Global::currentDevice && stored_.unstored(*Global::currentDevice);
+    QFont font = ui.saveToUnitButton->font();
+    // Left alone while nothing changes, so the button looks as laid out until an edit.
+    if (font.bold() != unstored) {
+        font.setBold(unstored);
+        ui.saveToUnitButton->setFont(font);
+    }
+}
+
+bool MainForm::settleUnstoredOnClose() {
+    std::vector<HidDevice*> unstored;
+    for (const auto& dev : Global::deviceList) {
+        if (stored_.unstored(*dev)) {
+            unstored.push_back(dev.get());
+        }
+    }
+    if (unstored.empty()) {
+        return true;
+    }
+    switch (askOnClose()) {
+        case ClosePrompt::Choice::Store:
+            for (HidDevice* dev : unstored) {
+                pump_.storeSettingsIn(*dev, false);
+            }
+            return true;
+        case ClosePrompt::Choice::Leave:
+            return true;
+        case ClosePrompt::Choice::Stay:
+            break;
+    }
+    return false;
 }
 
 void MainForm::openHotkeyDialog() {
@@ -491,6 +583,7 @@ void MainForm::resetToDefaults() {
     if (!dev) {
         return;
     }
+    const SettingsHistory::Edit edit(history_, dev.get());
     for (int pedal = kClutch; pedal <= kThrottle; ++pedal) {
         dev->channel(pedal).resetDefaults();
     }
@@ -507,6 +600,7 @@ void MainForm::fillPedalEditors(PedalIndex pedal) {
     if (!dev) {
         return;
     }
+    const SettingsHistory::Showing showing(history_, dev.get());
     const PedalEditors& p = pedals_[pedal];
     // A copy: the boxes' handlers write the channel back while it is being read.
     const Channel shown = dev->channel(pedal);
@@ -523,6 +617,7 @@ void MainForm::fillPedalEditors(PedalIndex pedal) {
     p.onePointOffset->setValue(boxValueFromField(EditorKind::OnePointOffset, shown.OnePointOffset));
     p.multiPointIndex->setValue(1);
     p.multiPointValue->setValue(boxValueFromField(EditorKind::MultiPointValue, shown.MultiPointArray[0]));
+    showUnstored();
 }
 
 void MainForm::repaintPedal(PedalIndex pedal) {
@@ -582,6 +677,10 @@ bool MainForm::restorePlace() {
 }
 
 void MainForm::closeEvent(QCloseEvent* event) {
+    if (!settleUnstoredOnClose()) {
+        event->ignore();
+        return;
+    }
     const QByteArray place = saveGeometry();
     hotkeys_.store->writeValues({{kWindowPlaceValue, StoreValue::binary({place.begin(), place.end()})}});
     QWidget::closeEvent(event);
@@ -715,6 +814,7 @@ int MainForm::loadSettingsFile(const QString& filename) {
     if (!dev) {
         return LoadResult::Cancelled;
     }
+    const SettingsHistory::Edit edit(history_, dev.get());
     return settingsFiles_.loadSettingsFromFile(filename, dev->clutchChannel, dev->brakeChannel,
                                                dev->throttleChannel);
 }
@@ -725,6 +825,7 @@ int MainForm::loadSettingsFile(const QString& filename, const LoadSelection& sel
     if (!dev) {
         return LoadResult::Cancelled;
     }
+    const SettingsHistory::Edit edit(history_, dev.get());
     SettingsFileCommands commands(settingsFileCallbacks([selection] { return selection; }), messages);
     return commands.loadSettingsFromFile(filename, dev->clutchChannel, dev->brakeChannel,
                                          dev->throttleChannel);
@@ -732,16 +833,7 @@ int MainForm::loadSettingsFile(const QString& filename, const LoadSelection& sel
 
 SettingsFileCommands::Callbacks MainForm::settingsFileCallbacks(
     std::function<std::optional<LoadSelection>()> askFilter) {
-    return {[this](Channel& c) { sendChannelConfig(c); },
-            [this] {
-                // The loaded settings went out already. Filling must not send again: the curve
-                // button going off would send the old curve after the new one.
-                const bool filling = std::exchange(pump_.fillingEditors, true);
-                fillClutchEditors();
-                fillBrakeEditors();
-                fillThrottleEditors();
-                pump_.fillingEditors = filling;
-            },
+    return {[this](Channel& c) { sendChannelConfig(c); }, [this] { fillEditorsQuietly(); },
             std::move(askFilter)};
 }
 
@@ -803,6 +895,8 @@ void MainForm::updateUnitPages() {
         tabs->setCurrentIndex(0);
     }
 
+    history_.keepOnly(Global::deviceList);
+    stored_.keepOnly(Global::deviceList);
     const int selected = tabs->currentIndex();
     if (selected < 0) {
         Global::currentDevice.reset();
@@ -822,6 +916,8 @@ void MainForm::updateUnitPages() {
         }
     }
     Global::oldPageIndex = selected;
+    history_.select(Global::currentDevice.get());
+    showUnstored();
     // The graphs show the readings of the unit now selected.
     for (PedalIndex pedal : {kClutch, kBrake, kThrottle}) {
         repaintPedal(pedal);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "adjustable_parameters.h"
+#include "close_prompt.h"
 #include "communication_pump.h"
 #include "controller_input.h"
 #include "covered_window_watch.h"
@@ -25,7 +26,9 @@
 #include "overlay_window.h"
 #include "preferences.h"
 #include "settings_file_commands.h"
+#include "settings_history.h"
 #include "switch_sound.h"
+#include "unit_settings.h"
 
 class QRadioButton;
 class QPushButton;
@@ -53,7 +56,8 @@ public:
     void setFirmwareInfoText(const std::string& text) override;
     void setDataRateText(const std::string& text) override;
     void serveFirmwareBlock(HidDevice& dev, const Payload& recvBytes) override;
-    void settingsArrived(HidDevice& dev) override { emit unitSettingsArrived(dev.serialNumber); }
+    void settingsArrived(HidDevice& dev) override;
+    void settingsStored(HidDevice& dev) override;
 
     void fillClutchEditors() { fillPedalEditors(kClutch); }
     void fillBrakeEditors() { fillPedalEditors(kBrake); }
@@ -74,6 +78,9 @@ public:
     void selectUnit(const std::shared_ptr<HidDevice>& unit);
     // Asks which settings a file load takes; the "Load config filter" dialog unless replaced.
     std::function<std::optional<LoadSelection>()> askLoadFilter;
+    // Asks what becomes of settings no unit has stored when the window closes; the close prompt
+    // unless replaced.
+    std::function<ClosePrompt::Choice()> askOnClose;
 
     CommunicationPump& pump() { return pump_; }
     // Game-controller presses; the hotkey dialog registers its callback here, after the others.
@@ -159,6 +166,15 @@ private:
     void calibrateRest(QObject* button);
     void calibratePress(QObject* button);
     void onSelectedPageChanged();
+    void addUndoActions();
+    // Shows settings put back by undo or redo and sends the changed pedals, as the edit did.
+    void showRestored(const std::array<bool, 3>& changed);
+    // Fills every editor from the current unit without sending what filling changes.
+    void fillEditorsQuietly();
+    // Marks "Save setting to Pedal" while the current unit holds settings it has not stored.
+    void showUnstored();
+    // False when the user stays.
+    bool settleUnstoredOnClose();
     // Where the connect hint stands: why a unit that is plugged in cannot be opened, if so.
     void showAccessProblem();
     void updateFirmware();
@@ -179,6 +195,8 @@ private:
     ControllerInput controllerInput_;
     std::array<PedalEditors, 3> pedals_{};
     SettingsFileCommands settingsFiles_;
+    SettingsHistory history_;
+    StoredSettings stored_;
     FirmwareTransfer firmwareTransfer_;
     std::unique_ptr<QFileDialog> firmwareFileDialog_;
     std::unique_ptr<QFileDialog> openSettingsDialog_;

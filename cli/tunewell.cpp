@@ -124,7 +124,8 @@ CommandEnvironment::CommandEnvironment(TunewellContext& context, const CommandLi
       line(line),
       messages(context.err, context.in),
       actionLog(context.logFolder),
-      window_(std::make_unique<WindowUnitLink>(context.windowSocket, messages)) {
+      window_(context.window ? std::make_unique<WindowUnitLink>(*context.window, messages)
+                             : std::make_unique<WindowUnitLink>(context.windowSocket, messages)) {
     messages.answerYes = line.yes;
     // The one place that decides who holds the units: while the window runs, it does, and
     // tunewell asks it rather than opening the units behind its back.

@@ -15,6 +15,7 @@
 #include "unit_link.h"
 
 class DirectUnitLink;
+class RemoteHandler;
 class WindowUnitLink;
 
 // Where a tunewell command runs: the units' backend, its streams and the folder `run` keeps its
@@ -33,6 +34,8 @@ struct TunewellContext {
     // The window's local socket; while a window answers there, the settings commands go through
     // it. Empty: the units are always opened here.
     QString windowSocket;
+    // The window itself when the command runs inside it (its game watcher): asked directly.
+    RemoteHandler* window = nullptr;
     // Called once a command's units are found, with the run's command started; tests plug and
     // unplug units from here.
     std::function<void()> commandStarted;

@@ -106,8 +106,13 @@ AutoWatch::Start AutoWatch::start() {
     }
     switcher_ = std::make_unique<UnitProfileSwitcher>(environment_, actor_);
     switcher_->putBackAfterKilledWatcher();
+    RunningGames* games = &scanner_;
+    if (FocusedAppReader* focus = environment_.context.focusedApp) {
+        focusedOrScanned_ = std::make_unique<FocusedAppGames>(*focus, scanner_);
+        games = focusedOrScanned_.get();
+    }
     watcher_ = std::make_unique<GameWatcher>(
-        *library_, scanner_, *switcher_, environment_.actionLog,
+        *library_, *games, *switcher_, environment_.actionLog,
         environment_.context.notifier ? *environment_.context.notifier : silent_);
     environment_.actionLog.write(actor_, "watching for linked games");
     timer_.start(GameWatcher::kScanInterval);

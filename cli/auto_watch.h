@@ -3,7 +3,9 @@
 #include <QTimer>
 #include <memory>
 
+#include "focused_app.h"
 #include "game_watcher.h"
+#include "process_scanner.h"
 #include "tunewell.h"
 
 class UnitProfileSwitcher;
@@ -35,6 +37,7 @@ private:
     std::unique_ptr<ProfileLibrary> library_;
     std::unique_ptr<UnitProfileSwitcher> switcher_;
     ProcessScanner scanner_;
+    std::unique_ptr<FocusedAppGames> focusedOrScanned_;
     NoNotifier silent_;
     std::unique_ptr<GameWatcher> watcher_;
     QTimer timer_;

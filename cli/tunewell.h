@@ -15,6 +15,7 @@
 #include "unit_link.h"
 
 class DirectUnitLink;
+class FocusedAppReader;
 class RemoteHandler;
 class WindowUnitLink;
 
@@ -31,6 +32,8 @@ struct TunewellContext {
     QString logFolder;
     // Desktop notifications of switches and failures; none when null.
     Notifier* notifier = nullptr;
+    // Names the game in front inside gamescope, for the watcher; none: the processes are scanned.
+    FocusedAppReader* focusedApp = nullptr;
     // The window's local socket; while a window answers there, the settings commands go through
     // it. Empty: the units are always opened here.
     QString windowSocket;

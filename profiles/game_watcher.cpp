@@ -1,19 +1,19 @@
 #include "game_watcher.h"
 
-GameWatcher::GameWatcher(ProfileLibrary& library, ProcessScanner& scanner, ProfileSwitcher& switcher,
+GameWatcher::GameWatcher(ProfileLibrary& library, RunningGames& games, ProfileSwitcher& switcher,
                          const ActionLog& log, Notifier& notifier)
-    : library_(library), scanner_(scanner), switcher_(switcher), log_(log), notifier_(notifier) {}
+    : library_(library), games_(games), switcher_(switcher), log_(log), notifier_(notifier) {}
 
 void GameWatcher::scanOnce() {
-    scanner_.scan(library_.links());
-    if (active_ && !scanner_.running(*active_)) {
+    games_.scan(library_.links());
+    if (active_ && !games_.running(*active_)) {
         log_.write("auto", active_->game + " ended");
         stop();
     }
     if (active_) {
         return;
     }
-    active_ = scanner_.runningGame();
+    active_ = games_.runningGame();
     if (active_) {
         log_.write("auto", active_->game + " started; its profile is " + active_->profile);
         switched_ = switcher_.switchTo(library_.profilePath(active_->profile));

@@ -6,8 +6,8 @@
 
 #include "action_log.h"
 #include "notifier.h"
-#include "process_scanner.h"
 #include "profile_library.h"
+#include "running_games.h"
 
 // What the watcher asks of whoever holds the unit: the window, or tunewell auto.
 class ProfileSwitcher {
@@ -27,8 +27,8 @@ public:
     // A game is found within this of its start, and its end within this too.
     static constexpr std::chrono::milliseconds kScanInterval{1000};
 
-    GameWatcher(ProfileLibrary& library, ProcessScanner& scanner, ProfileSwitcher& switcher,
-                const ActionLog& log, Notifier& notifier);
+    GameWatcher(ProfileLibrary& library, RunningGames& games, ProfileSwitcher& switcher, const ActionLog& log,
+                Notifier& notifier);
 
     // One look at the processes; called every kScanInterval.
     void scanOnce();
@@ -38,7 +38,7 @@ public:
 
 private:
     ProfileLibrary& library_;
-    ProcessScanner& scanner_;
+    RunningGames& games_;
     ProfileSwitcher& switcher_;
     const ActionLog& log_;
     Notifier& notifier_;

@@ -8,6 +8,7 @@
 
 #include "debug_output.h"
 #include "desktop_notifier.h"
+#include "gamescope_focused_app.h"
 #include "hid_environment.h"
 #include "instance_lock.h"
 #include "layout_fonts.h"
@@ -80,7 +81,8 @@ std::optional<int> answerOnTheTerminal(int argc, char* argv[]) {
 }
 
 // Where the window's game watcher keeps its state: where tunewell auto keeps it.
-TunewellContext watcherContext(const std::optional<PrivateFolder>& runtime, Notifier& notifier) {
+TunewellContext watcherContext(const std::optional<PrivateFolder>& runtime, Notifier& notifier,
+                               FocusedAppReader& focusedApp) {
     TunewellContext context;
     if (runtime) {
         context.runDirectory = RunRegistry::defaultDirectory(*runtime);
@@ -88,6 +90,7 @@ TunewellContext watcherContext(const std::optional<PrivateFolder>& runtime, Noti
     context.profileFolder = ProfileLibrary::defaultFolder();
     context.logFolder = ActionLog::defaultFolder();
     context.notifier = &notifier;
+    context.focusedApp = &focusedApp;
     return context;
 }
 
@@ -143,7 +146,8 @@ int main(int argc, char* argv[]) {
         }
 
         DesktopNotifier notifier;
-        WindowGameWatch gameWatch(remote, watcherContext(runtime, notifier));
+        GamescopeFocusedApp focusedApp;
+        WindowGameWatch gameWatch(remote, watcherContext(runtime, notifier, focusedApp));
         gameWatch.start();
 
         // A signal or the end of the session closes the program as the close box does; exit()

@@ -113,7 +113,7 @@ AutoWatch::Start AutoWatch::start() {
     }
     watcher_ = std::make_unique<GameWatcher>(
         *library_, *games, *switcher_, environment_.actionLog,
-        environment_.context.notifier ? *environment_.context.notifier : silent_);
+        environment_.context.notifier ? *environment_.context.notifier : silent_, actor_);
     environment_.actionLog.write(actor_, "watching for linked games");
     timer_.start(GameWatcher::kScanInterval);
     watcher_->scanOnce();

@@ -1,13 +1,13 @@
 #include "game_watcher.h"
 
 GameWatcher::GameWatcher(ProfileLibrary& library, RunningGames& games, ProfileSwitcher& switcher,
-                         const ActionLog& log, Notifier& notifier)
-    : library_(library), games_(games), switcher_(switcher), log_(log), notifier_(notifier) {}
+                         const ActionLog& log, Notifier& notifier, const char* actor)
+    : library_(library), games_(games), switcher_(switcher), log_(log), notifier_(notifier), actor_(actor) {}
 
 void GameWatcher::scanOnce() {
     games_.scan(library_.links());
     if (active_ && !games_.running(*active_)) {
-        log_.write("auto", active_->game + " ended");
+        log_.write(actor_, active_->game + " ended");
         stop();
     }
     if (active_) {
@@ -15,7 +15,7 @@ void GameWatcher::scanOnce() {
     }
     active_ = games_.runningGame();
     if (active_) {
-        log_.write("auto", active_->game + " started; its profile is " + active_->profile);
+        log_.write(actor_, active_->game + " started; its profile is " + active_->profile);
         switched_ = switcher_.switchTo(library_.profilePath(active_->profile));
         if (switched_) {
             notifier_.notify("Pedal profile " + active_->profile, "Applied for " + active_->game + ".");

@@ -27,8 +27,9 @@ public:
     // A game is found within this of its start, and its end within this too.
     static constexpr std::chrono::milliseconds kScanInterval{1000};
 
+    // `actor` names the watcher in the action log: "auto", or "window".
     GameWatcher(ProfileLibrary& library, RunningGames& games, ProfileSwitcher& switcher, const ActionLog& log,
-                Notifier& notifier);
+                Notifier& notifier, const char* actor = "auto");
 
     // One look at the processes; called every kScanInterval.
     void scanOnce();
@@ -42,6 +43,7 @@ private:
     ProfileSwitcher& switcher_;
     const ActionLog& log_;
     Notifier& notifier_;
+    const char* actor_;
     std::optional<GameLink> active_;
     bool switched_ = false;
 };

@@ -215,7 +215,7 @@ int CommandEnvironment::tellNoUnit() {
         }
     }
     for (const std::string& line : remedy) {
-        if (line == kUdevRuleInstallCommand) {
+        if (line == kUdevRuleInstallCommand && context.err) {
             std::fprintf(context.err, "\n    %s\n\n", line.c_str());
         } else {
             messages.note(line);

@@ -8,7 +8,8 @@ constexpr char kActor[] = "window";
 
 TunewellContext insideWindow(RemoteHandler& window, TunewellContext context) {
     context.window = &window;
-    // The window asks no questions on a terminal.
+    // The window has no terminal: its notes go to the action log, and it asks no questions.
+    context.err = nullptr;
     context.in = nullptr;
     return context;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game_watcher.h"
+#include "process_scanner.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "desktop_notifier.h"
+#include "gamescope_focused_app.h"
 #include "hid_environment.h"
 #include "private_folder.h"
 #include "profile_library.h"
@@ -30,5 +31,7 @@ int main(int argc, char* argv[]) {
     context.logFolder = ActionLog::defaultFolder();
     DesktopNotifier notifier;
     context.notifier = &notifier;
+    GamescopeFocusedApp focusedApp;
+    context.focusedApp = &focusedApp;
     return runTunewell(std::vector<std::string>(argv + 1, argv + argc), context);
 }

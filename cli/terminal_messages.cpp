@@ -19,8 +19,10 @@ std::string terminalText(const std::string& text) {
 }
 
 void TerminalMessages::note(const std::string& text) {
-    std::fprintf(errors_, "tunewell: %s\n", text.c_str());
-    std::fflush(errors_);
+    if (errors_) {
+        std::fprintf(errors_, "tunewell: %s\n", text.c_str());
+        std::fflush(errors_);
+    }
     if (alsoLog) {
         alsoLog(text);
     }

@@ -10,6 +10,7 @@
 // `answerYes` when set, otherwise on the terminal; without a terminal the answer is no.
 class TerminalMessages : public MessageSink {
 public:
+    // No `errors` (the window's watcher): the notes go to `alsoLog` only.
     TerminalMessages(std::FILE* errors, std::FILE* answers);
 
     MessageAnswer showMessage(const std::string& text, const std::string& caption = {},

@@ -124,7 +124,8 @@ CommandEnvironment::CommandEnvironment(TunewellContext& context, const CommandLi
       line(line),
       messages(context.err, context.in),
       actionLog(context.logFolder),
-      window_(std::make_unique<WindowUnitLink>(context.windowSocket, messages)) {
+      window_(context.window ? std::make_unique<WindowUnitLink>(*context.window, messages)
+                             : std::make_unique<WindowUnitLink>(context.windowSocket, messages)) {
     messages.answerYes = line.yes;
     // The one place that decides who holds the units: while the window runs, it does, and
     // tunewell asks it rather than opening the units behind its back.
@@ -214,7 +215,7 @@ int CommandEnvironment::tellNoUnit() {
         }
     }
     for (const std::string& line : remedy) {
-        if (line == kUdevRuleInstallCommand) {
+        if (line == kUdevRuleInstallCommand && context.err) {
             std::fprintf(context.err, "\n    %s\n\n", line.c_str());
         } else {
             messages.note(line);

@@ -15,6 +15,8 @@
 #include "unit_link.h"
 
 class DirectUnitLink;
+class FocusedAppReader;
+class RemoteHandler;
 class WindowUnitLink;
 
 // Where a tunewell command runs: the units' backend, its streams and the folder `run` keeps its
@@ -30,9 +32,13 @@ struct TunewellContext {
     QString logFolder;
     // Desktop notifications of switches and failures; none when null.
     Notifier* notifier = nullptr;
+    // Names the game in front inside gamescope, for the watcher; none: the processes are scanned.
+    FocusedAppReader* focusedApp = nullptr;
     // The window's local socket; while a window answers there, the settings commands go through
     // it. Empty: the units are always opened here.
     QString windowSocket;
+    // The window itself when the command runs inside it (its game watcher): asked directly.
+    RemoteHandler* window = nullptr;
     // Called once a command's units are found, with the run's command started; tests plug and
     // unplug units from here.
     std::function<void()> commandStarted;

@@ -26,17 +26,21 @@ uint64_t buildDateTicks(const QString& text) {
 }  // namespace
 
 WindowUnitLink::WindowUnitLink(const QString& socketPath, MessageSink& messages)
-    : socketPath_(socketPath), messages_(messages) {}
+    : open_([socketPath]() -> std::unique_ptr<RemoteCaller> {
+          if (socketPath.isEmpty()) {
+              return nullptr;
+          }
+          auto client = std::make_unique<RemoteClient>(socketPath);
+          return client->connectToWindow(std::chrono::milliseconds(0)) ? std::move(client) : nullptr;
+      }),
+      messages_(messages) {}
+
+WindowUnitLink::WindowUnitLink(RemoteHandler& window, MessageSink& messages)
+    : open_([&window] { return std::make_unique<InWindowCaller>(window); }), messages_(messages) {}
 
 bool WindowUnitLink::connect() {
-    if (socketPath_.isEmpty()) {
-        return false;
-    }
     released_ = false;
-    client_ = std::make_unique<RemoteClient>(socketPath_);
-    if (!client_->connectToWindow(std::chrono::milliseconds(0))) {
-        client_.reset();
-    }
+    client_ = open_();
     return client_ != nullptr;
 }
 

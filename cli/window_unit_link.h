@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "remote_client.h"
@@ -10,6 +11,8 @@
 class WindowUnitLink : public UnitLink {
 public:
     WindowUnitLink(const QString& socketPath, MessageSink& messages);
+    // Inside the window itself: its handler answers each request directly.
+    WindowUnitLink(RemoteHandler& window, MessageSink& messages);
 
     // True when a window answers on the socket; an empty path never connects.
     bool connect();
@@ -45,9 +48,10 @@ private:
     // The answer, or nullopt once its error was told.
     std::optional<RemoteAnswer> ask(const QJsonObject& request);
 
-    const QString socketPath_;
+    // A connection to the window; nullptr when none answers.
+    const std::function<std::unique_ptr<RemoteCaller>()> open_;
     MessageSink& messages_;
-    std::unique_ptr<RemoteClient> client_;
+    std::unique_ptr<RemoteCaller> client_;
     bool released_ = false;
     bool lastRequestFailed_ = false;
     std::vector<UnitOpenFailure> unopened_;

@@ -1,21 +1,21 @@
 #include "game_watcher.h"
 
-GameWatcher::GameWatcher(ProfileLibrary& library, ProcessScanner& scanner, ProfileSwitcher& switcher,
-                         const ActionLog& log, Notifier& notifier)
-    : library_(library), scanner_(scanner), switcher_(switcher), log_(log), notifier_(notifier) {}
+GameWatcher::GameWatcher(ProfileLibrary& library, RunningGames& games, ProfileSwitcher& switcher,
+                         const ActionLog& log, Notifier& notifier, const char* actor)
+    : library_(library), games_(games), switcher_(switcher), log_(log), notifier_(notifier), actor_(actor) {}
 
 void GameWatcher::scanOnce() {
-    scanner_.scan(library_.links());
-    if (active_ && !scanner_.running(*active_)) {
-        log_.write("auto", active_->game + " ended");
+    games_.scan(library_.links());
+    if (active_ && !games_.running(*active_)) {
+        log_.write(actor_, active_->game + " ended");
         stop();
     }
     if (active_) {
         return;
     }
-    active_ = scanner_.runningGame();
+    active_ = games_.runningGame();
     if (active_) {
-        log_.write("auto", active_->game + " started; its profile is " + active_->profile);
+        log_.write(actor_, active_->game + " started; its profile is " + active_->profile);
         switched_ = switcher_.switchTo(library_.profilePath(active_->profile));
         if (switched_) {
             notifier_.notify("Pedal profile " + active_->profile, "Applied for " + active_->game + ".");

@@ -6,8 +6,8 @@
 
 #include "action_log.h"
 #include "notifier.h"
-#include "process_scanner.h"
 #include "profile_library.h"
+#include "running_games.h"
 
 // What the watcher asks of whoever holds the unit: the window, or tunewell auto.
 class ProfileSwitcher {
@@ -27,8 +27,9 @@ public:
     // A game is found within this of its start, and its end within this too.
     static constexpr std::chrono::milliseconds kScanInterval{1000};
 
-    GameWatcher(ProfileLibrary& library, ProcessScanner& scanner, ProfileSwitcher& switcher,
-                const ActionLog& log, Notifier& notifier);
+    // `actor` names the watcher in the action log: "auto", or "window".
+    GameWatcher(ProfileLibrary& library, RunningGames& games, ProfileSwitcher& switcher, const ActionLog& log,
+                Notifier& notifier, const char* actor = "auto");
 
     // One look at the processes; called every kScanInterval.
     void scanOnce();
@@ -38,10 +39,11 @@ public:
 
 private:
     ProfileLibrary& library_;
-    ProcessScanner& scanner_;
+    RunningGames& games_;
     ProfileSwitcher& switcher_;
     const ActionLog& log_;
     Notifier& notifier_;
+    const char* actor_;
     std::optional<GameLink> active_;
     bool switched_ = false;
 };

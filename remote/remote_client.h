@@ -3,10 +3,11 @@
 #include <QLocalSocket>
 #include <chrono>
 
+#include "remote_caller.h"
 #include "remote_protocol.h"
 
 // Asks the window over its local socket and waits for the answers; no event loop needed.
-class RemoteClient {
+class RemoteClient : public RemoteCaller {
 public:
     explicit RemoteClient(QString socketPath);
 
@@ -16,9 +17,9 @@ public:
     bool connectToWindow(std::chrono::milliseconds bound);
     // Sends one request and waits at most `bound` for its answer. A lost connection, a timeout or
     // a malformed answer comes back as a failed answer with its reason.
-    RemoteAnswer call(const QJsonObject& request, std::chrono::milliseconds bound);
+    RemoteAnswer call(const QJsonObject& request, std::chrono::milliseconds bound) override;
     // False once the connection was lost or given up.
-    bool connected() const { return socket_.state() == QLocalSocket::ConnectedState; }
+    bool connected() const override { return socket_.state() == QLocalSocket::ConnectedState; }
 
 private:
     QString socketPath_;

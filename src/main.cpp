@@ -7,15 +7,20 @@
 #include <optional>
 
 #include "debug_output.h"
+#include "desktop_notifier.h"
+#include "gamescope_focused_app.h"
 #include "hid_environment.h"
 #include "instance_lock.h"
 #include "layout_fonts.h"
 #include "main_form.h"
 #include "portal_color_scheme.h"
 #include "private_folder.h"
+#include "profile_library.h"
 #include "qt_message_sink.h"
 #include "remote_client.h"
+#include "run_registry.h"
 #include "termination_signals.h"
+#include "window_game_watch.h"
 #include "window_placement.h"
 #include "window_remote.h"
 #include "window_scheme.h"
@@ -75,6 +80,20 @@ std::optional<int> answerOnTheTerminal(int argc, char* argv[]) {
     return std::nullopt;
 }
 
+// Where the window's game watcher keeps its state: where tunewell auto keeps it.
+TunewellContext watcherContext(const std::optional<PrivateFolder>& runtime, Notifier& notifier,
+                               FocusedAppReader& focusedApp) {
+    TunewellContext context;
+    if (runtime) {
+        context.runDirectory = RunRegistry::defaultDirectory(*runtime);
+    }
+    context.profileFolder = ProfileLibrary::defaultFolder();
+    context.logFolder = ActionLog::defaultFolder();
+    context.notifier = &notifier;
+    context.focusedApp = &focusedApp;
+    return context;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -126,6 +145,11 @@ int main(int argc, char* argv[]) {
             }
         }
 
+        DesktopNotifier notifier;
+        GamescopeFocusedApp focusedApp;
+        WindowGameWatch gameWatch(remote, watcherContext(runtime, notifier, focusedApp));
+        gameWatch.start();
+
         // A signal or the end of the session closes the program as the close box does; exit()
         // also ends the loop of a message box or dialog that may be open.
         const auto closeProgram = [&form] {
@@ -143,6 +167,8 @@ int main(int argc, char* argv[]) {
         }
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
                          [closeProgram](QSessionManager&) { closeProgram(); });
+        // The game's settings go back while the window still holds the units.
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&gameWatch] { gameWatch.stop(); });
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, &MainForm::stopUnitThreads);
 
         if (!form.restorePlace()) {

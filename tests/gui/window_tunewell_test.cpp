@@ -9,9 +9,11 @@
 #include "editor_spin_box.h"
 #include "exit_codes.h"
 #include "main_form_rig.h"
+#include "profile_library.h"
 #include "remote_server.h"
 #include "settings_file.h"
 #include "tunewell.h"
+#include "window_game_watch.h"
 #include "window_remote.h"
 
 namespace {
@@ -156,6 +158,42 @@ protected:
         const QString path = folder_.filePath(QStringLiteral("gt.xml"));
         EXPECT_TRUE(saveKorvixSettings(path, s[kClutch], s[kBrake], s[kThrottle], messages));
         return path;
+    }
+
+    // The window's game watcher, with the run folder tunewell uses here, and the profile gt.xml
+    // linked to the Steam game 4242.
+    std::unique_ptr<WindowGameWatch> gameWatch() {
+        TunewellContext context;
+        context.runDirectory = folder_.filePath(QStringLiteral("quorvane-tunewell"));
+        context.profileFolder = folder_.filePath(QStringLiteral("profiles"));
+        context.logFolder = folder_.filePath(QStringLiteral("log"));
+        ProfileLibrary library(context.profileFolder);
+        QString error;
+        EXPECT_TRUE(library.open(error)) << error.toStdString();
+        const auto name = library.addProfile(profile(), error);
+        EXPECT_TRUE(name && library.link({"4242", *name}, error)) << error.toStdString();
+        return std::make_unique<WindowGameWatch>(*remote_, context);
+    }
+
+    std::unique_ptr<QProcess> startGame() {
+        auto game = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SteamAppId"), QStringLiteral("4242"));
+        game->setProcessEnvironment(environment);
+        game->start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        EXPECT_TRUE(game->waitForStarted());
+        return game;
+    }
+
+    bool hasProfile(const SimulatedUnit& unit) {
+        const Channel brake = unit.unitChannel(kBrake);
+        return brake.CalcType == OnePoint && brake.OnePointValue == 507 &&
+               unit.unitChannel(kClutch).DeadZoneMin == 53;
+    }
+
+    QByteArray actionLog() {
+        QFile log(folder_.filePath(QStringLiteral("log/tunewell.log")));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     }
 
     QTemporaryDir folder_;
@@ -339,6 +377,74 @@ TEST_F(WindowTunewellTest, StepGoesThroughTheWindowAsTheParametersHotkeyDoes) {
     EXPECT_DOUBLE_EQ(form.ui.brakeMaxForce->value(), 99.0);
     EXPECT_TRUE(framesSince(unit, before).empty());
     EXPECT_EQ(sounds, 1);
+}
+
+// While the window is open it is the watcher: a linked game gets its profile through the window,
+// the settings come back when the game ends or the window closes, and a tunewell auto stays out.
+TEST_F(WindowTunewellTest, TheOpenWindowSwitchesTheProfilesOfGamesItself) {
+    MainForm& f = startWindow();
+    SimulatedUnit& unit = *environment.simulatedUnits.front();
+    const UnitState found = stateOf(unit);
+    const auto watch = gameWatch();
+    watch->start();
+    ASSERT_TRUE(watch->watching()) << actionLog().constData();
+
+    const auto game = startGame();
+    EXPECT_TRUE(pumpUntil([&] { return hasProfile(unit); }, 2s)) << "the game did not get its profile";
+    EXPECT_TRUE(f.ui.brakeOnePointButton->isChecked()) << "the editors show the profile";
+    const Outcome second = tunewell({"auto"});
+    EXPECT_EQ(second.exitCode, kExitWindowOpen);
+    EXPECT_TRUE(second.err.contains(
+        QStringLiteral("Another tunewell auto, or the window, already switches the profiles of games.")))
+        << second.err.toStdString();
+
+    game->kill();
+    ASSERT_TRUE(game->waitForFinished());
+    EXPECT_TRUE(pumpUntil([&] { return !hasProfile(unit); }, 2s)) << "the settings were not put back";
+    mark(unit);
+    expectSameState(stateOf(unit), found);
+
+    // Closed while a game runs, the window puts back what it found before it lets go of the unit.
+    const auto next = startGame();
+    ASSERT_TRUE(pumpUntil([&] { return hasProfile(unit); }, 2s)) << "the next game did not get its profile";
+    watch->stop();
+    mark(unit);
+    expectSameState(stateOf(unit), found);
+    EXPECT_FALSE(f.ui.brakeOnePointButton->isChecked());
+    next->kill();
+    next->waitForFinished();
+}
+
+// A tunewell auto that watched before the window opened goes on watching, through the window; the
+// window takes over once it has ended.
+TEST_F(WindowTunewellTest, TheWindowLeavesGamesToATunewellAutoWatchingAndTakesOverAfterIt) {
+    startWindow();
+    SimulatedUnit& unit = *environment.simulatedUnits.front();
+    const auto watch = gameWatch();
+    const auto autoWatcher = startTunewell(
+        {"auto"}, {{QStringLiteral("XDG_CONFIG_HOME"), folder_.filePath(QStringLiteral("config"))},
+                   {QStringLiteral("XDG_STATE_HOME"), folder_.filePath(QStringLiteral("state"))}});
+    const QString autoLog = folder_.filePath(QStringLiteral("state/quorvane-tunewell/tunewell.log"));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            QFile log(autoLog);
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains("watching for linked games");
+        },
+        20s))
+        << "tunewell auto did not start watching";
+    watch->start();
+    EXPECT_FALSE(watch->watching());
+    EXPECT_TRUE(actionLog().contains("the window leaves them to it")) << actionLog().constData();
+
+    autoWatcher->terminate();
+    EXPECT_EQ(finish(*autoWatcher).exitCode, kExitSuccess);
+    EXPECT_TRUE(pumpUntil([&] { return watch->watching(); }, 5s)) << "the window did not take over";
+    const auto game = startGame();
+    EXPECT_TRUE(pumpUntil([&] { return hasProfile(unit); }, 2s)) << "the game did not get its profile";
+    game->kill();
+    game->waitForFinished();
+    EXPECT_TRUE(pumpUntil([&] { return !hasProfile(unit); }, 2s));
+    watch->stop();
 }
 
 }  // namespace

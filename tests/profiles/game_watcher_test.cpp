@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "focused_app.h"
 #include "game_watcher.h"
+#include "process_scanner.h"
 
 namespace {
 
@@ -105,6 +107,40 @@ TEST_F(Watcher, TellsTheDesktopWhenAProfileCouldNotBeApplied) {
     EXPECT_EQ(notifier.shown[0],
               "Pedal profile gt not applied|The game runs with the unit's settings as they are; " +
                   log.filePath() + " says why.");
+}
+
+struct FakeFocusedApp : FocusedAppReader {
+    std::optional<uint32_t> focusedApp() override { return app; }
+    std::optional<uint32_t> app;
+};
+
+struct FocusCase {
+    const char* name;
+    std::optional<uint32_t> focused;  // nullopt: no gamescope
+    std::vector<std::string> actionsAfter;
+};
+
+// Inside gamescope the app in front is the game, whatever runs behind it; outside, the processes tell.
+TEST_F(Watcher, InsideGamescopeTheAppInFrontIsTheGame) {
+    FakeFocusedApp focus;
+    FocusedAppGames games(focus, scanner);
+    GameWatcher inGamescope(library, games, switcher, log, notifier);
+    processes.start(30, "", QByteArray("wine\0C:\\Games\\Game.exe\0", 23));
+    const FocusCase cases[] = {
+        {"Steam in front, a linked game behind it", 769u, {}},
+        {"the linked game in front", 4242u, {"switch gt.xml"}},
+        {"still in front", 4242u, {"switch gt.xml"}},
+        {"Steam in front again", 769u, {"switch gt.xml", "put back"}},
+        {"gamescope gone: the game behind is found",
+         std::nullopt,
+         {"switch gt.xml", "put back", "switch rally.xml"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        focus.app = c.focused;
+        inGamescope.scanOnce();
+        EXPECT_EQ(switcher.actions, c.actionsAfter);
+    }
 }
 
 }  // namespace

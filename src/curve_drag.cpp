@@ -32,7 +32,7 @@ bool CurveDrag::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::MouseButtonRelease:
             if (dragged_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-                dragged_.reset();
+                release();
                 showGrip(static_cast<QMouseEvent*>(event)->position().toPoint());
                 return true;
             }
@@ -65,16 +65,22 @@ bool CurveDrag::press(QPoint position) {
         return false;
     }
     box_->setCursor(Qt::ClosedHandCursor);
+    emit dragStarted();
     if (channel->CalcType == MultiPoint) {
         editors_.multiPointIndex->setValue(boxValueFromField(EditorKind::MultiPointIndex, *dragged_));
     }
     return true;
 }
 
+void CurveDrag::release() {
+    dragged_.reset();
+    emit dragEnded();
+}
+
 void CurveDrag::moveTo(QPoint position) {
     const Channel* channel = editors_.channel();
     if (!channel) {
-        dragged_.reset();
+        release();
         return;
     }
     const CurvePlace place = curvePlaceAt(*channel, boxSize(), position);

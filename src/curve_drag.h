@@ -16,11 +16,17 @@ class CurveDrag : public QObject {
 public:
     CurveDrag(PictureBox* box, CurveEditors editors);
 
+signals:
+    // A whole drag is one change of the settings: what it moves lies between these two.
+    void dragStarted();
+    void dragEnded();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool press(QPoint position);
+    void release();
     void moveTo(QPoint position);
     void showGrip(QPoint position);
     GuiSize boxSize() const;

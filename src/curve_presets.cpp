@@ -40,10 +40,13 @@ void apply(const CurvePreset& preset, const CurveEditors& editors) {
 
 }  // namespace
 
-void addCurvePresets(QWidget* box, const CurveEditors& editors) {
+void addCurvePresets(QWidget* box, const CurveEditors& editors,
+                     std::function<void(const std::function<void()>&)> asOneEdit) {
     for (const CurvePreset& preset : kPresets) {
         auto* action = new QAction(QString::fromLatin1(preset.name), box);
-        QObject::connect(action, &QAction::triggered, box, [&preset, editors] { apply(preset, editors); });
+        QObject::connect(action, &QAction::triggered, box, [&preset, editors, asOneEdit] {
+            asOneEdit([&preset, &editors] { apply(preset, editors); });
+        });
         box->addAction(action);
     }
     box->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -336,8 +336,20 @@ void MainForm::connectPedal(const PedalEditors& p) {
                                  return dev ? &dev->channel(pedal) : nullptr;
                              }};
     PictureBox* curveBox = p.graphs[3];
-    new CurveDrag(curveBox, curve);
-    addCurvePresets(curveBox, curve);
+    auto* drag = new CurveDrag(curveBox, curve);
+    connect(drag, &CurveDrag::dragStarted, this, [this] {
+        // The unit is kept alive for the drag's step even when it is pulled out meanwhile.
+        curveDragUnit_ = Global::currentDevice;
+        curveDragEdit_.emplace(history_, curveDragUnit_.get());
+    });
+    connect(drag, &CurveDrag::dragEnded, this, [this] {
+        curveDragEdit_.reset();
+        curveDragUnit_.reset();
+    });
+    addCurvePresets(curveBox, curve, [this](const std::function<void()>& apply) {
+        const SettingsHistory::Edit edit(history_, Global::currentDevice.get());
+        apply();
+    });
 }
 
 Channel* MainForm::channelForTag(const QString& tag) {

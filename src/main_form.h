@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "adjustable_parameters.h"
 #include "close_prompt.h"
@@ -196,6 +197,9 @@ private:
     std::array<PedalEditors, 3> pedals_{};
     SettingsFileCommands settingsFiles_;
     SettingsHistory history_;
+    // A curve drag in progress: one step of the unit's history when it ends.
+    std::shared_ptr<HidDevice> curveDragUnit_;
+    std::optional<SettingsHistory::Edit> curveDragEdit_;
     StoredSettings stored_;
     FirmwareTransfer firmwareTransfer_;
     std::unique_ptr<QFileDialog> firmwareFileDialog_;

@@ -2,6 +2,8 @@
 // editors show and what the simulated unit receives.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QFileDialog>
@@ -11,6 +13,7 @@
 #include "layout_fonts.h"
 #include "main_form_rig.h"
 #include "picture_box.h"
+#include "report_codec.h"
 
 namespace {
 
@@ -193,6 +196,50 @@ TEST_F(CurveDragTest, APresetFromTheCurvesMenuIsPutInThroughTheEditors) {
         EXPECT_EQ(held.CalcType, c.kind);
         EXPECT_EQ(held.Exponent, 32767 + 1000 * int(c.exponent));
         EXPECT_EQ(held.MultiPointArray, c.points);
+    }
+}
+
+// A drag moves two boxes many times, a preset sets a dozen: each is still one step back.
+TEST_F(CurveDragTest, ADragOrAPresetIsOneStepBack) {
+    const struct {
+        const char* name;
+        CALCTYPE kind;  // chosen first, a step of its own
+        std::function<void(const CurveBoxes&)> change;
+    } cases[] = {
+        {"one point dragged", OnePoint,
+         [](const CurveBoxes& boxes) {
+             QTest::mousePress(boxes.box, Qt::LeftButton, {}, {109, 99});
+             for (const QPoint through : {QPoint{120, 90}, QPoint{140, 70}, QPoint{159, 59}}) {
+                 QTest::mouseMove(boxes.box, through);
+             }
+             QTest::mouseRelease(boxes.box, Qt::LeftButton, {}, {159, 59});
+         }},
+        {"S-curve", Linear,
+         [](const CurveBoxes& boxes) {
+             const QList<QAction*> actions = boxes.box->actions();
+             (*std::find_if(actions.begin(), actions.end(), [](QAction* a) {
+                 return a->text() == QLatin1String("S-curve");
+             }))->trigger();
+         }},
+    };
+    MainForm& f = startShown();
+    SimulatedUnit& unit = *environment.simulatedUnits[0];
+    QAction* undo = f.findChild<QAction*>(QStringLiteral("undoAction"));
+    ASSERT_NE(undo, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CurveBoxes boxes = curveOf(f.ui, kThrottle);
+        boxes.kinds[c.kind]->click();
+        const Channel before = Global::currentDevice->channel(kThrottle);
+        c.change(boxes);
+        ASSERT_FALSE(Global::currentDevice->channel(kThrottle).sameSettings(before)) << "nothing changed";
+        undo->trigger();
+        EXPECT_TRUE(Global::currentDevice->channel(kThrottle).sameSettings(before))
+            << "one undo did not go back";
+        // A report carries only its curve kind's values: the unit's are compared as it would send them.
+        EXPECT_TRUE(pumpUntil([&] {
+            return encodeConfig(unit.unitChannel(kThrottle)) == encodeConfig(before);
+        })) << "the unit did not get the settings back";
     }
 }
 

@@ -13,6 +13,7 @@
 #include "media.h"
 #include "parameter_fields.h"
 #include "recording_message_sink.h"
+#include "scroll_reach.h"
 #include "simulated_rig.h"
 #include "x11_key_observer.h"
 #include "x_desktop.h"
@@ -668,5 +669,46 @@ INSTANTIATE_TEST_SUITE_P(CoveredBy, CoveredWindowTest,
                                                                           : "WindowOverIt") +
                                     (info.param.composited ? "Composited" : "");
                          });
+
+}  // namespace
+
+namespace {
+
+class SmallWindowTest : public SimulatedRig {
+protected:
+    void SetUp() override {
+        if (!X11Desktop::available() || !X11Desktop::windowManagerRunning()) {
+            GTEST_SKIP() << "Xvfb or openbox is not installed (scripts/install-deps.sh installs them)";
+        }
+        SimulatedRig::SetUp();
+        Global::reset();
+    }
+    void TearDown() override {
+        form.reset();
+        SimulatedRig::TearDown();
+    }
+
+    RecordingMessageSink messages;
+    std::unique_ptr<MainForm> form;
+};
+
+// A window the player made smaller than the layout, under a window manager that frames it.
+TEST_F(SmallWindowTest, ResizedTo1000x650ItScrollsToEveryControl) {
+    plug(1000);
+    form = std::make_unique<MainForm>(environment.backend, messages);
+    form->playSwitchSound = [] {};
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), kWindowBound));
+    ASSERT_TRUE(settleUntil([&] {
+        return Global::currentDevice &&
+               Global::currentDevice->settingsReceived == std::array<bool, 3>{true, true, true};
+    }));
+    form->resize(1000, 650);
+    ASSERT_TRUE(settleUntil([&] { return form->size() == QSize(1000, 650); }))
+        << "the window manager kept the window at " << form->width() << "x" << form->height();
+    EXPECT_TRUE(form->ui.layoutArea->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(form->ui.layoutArea->verticalScrollBar()->isVisible());
+    EXPECT_GT(scrollToEveryControl(*form), 80);
+}
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include "main_form_rig.h"
+#include "scroll_reach.h"
 #include "window_placement.h"
 
 namespace {
@@ -49,23 +50,7 @@ TEST_F(WindowSizeTest, ASmallWindowScrollsToEveryControl) {
     QScrollArea& area = *f.ui.layoutArea;
     EXPECT_TRUE(area.horizontalScrollBar()->isVisible());
     EXPECT_TRUE(area.verticalScrollBar()->isVisible());
-    const QRect seen = area.viewport()->rect();
-    int reached = 0;
-    for (QWidget* control : f.ui.layoutPage->findChildren<QWidget*>()) {
-        if (control->objectName().isEmpty() || control->objectName().startsWith(QLatin1String("qt_")) ||
-            !control->isVisibleTo(&f) || control->width() > seen.width() ||
-            control->height() > seen.height()) {
-            continue;
-        }
-        SCOPED_TRACE(control->objectName().toStdString());
-        area.ensureWidgetVisible(control, 0, 0);
-        // What of it lies on the layout: the logo reaches a pixel above it.
-        const QRect onLayout =
-            QRect(control->mapTo(f.ui.layoutPage, QPoint(0, 0)), control->size()) & f.ui.layoutPage->rect();
-        const QRect onView = onLayout.translated(f.ui.layoutPage->mapTo(area.viewport(), QPoint(0, 0)));
-        EXPECT_TRUE(seen.contains(onView)) << onView.x() << "," << onView.y();
-        ++reached;
-    }
+    const int reached = scrollToEveryControl(f);
     EXPECT_GT(reached, 80);
 }
 

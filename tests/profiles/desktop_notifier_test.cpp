@@ -8,34 +8,10 @@
 #include <QProcess>
 
 #include "desktop_notifier.h"
+#include "private_session_bus.h"
 #include "wait_until.h"
 
 namespace {
-
-// A session bus of the test's own, so that no real desktop answers.
-class PrivateBus {
-public:
-    PrivateBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--config-file=" TUNEWELL_TEST_DATA "/private_session_bus.conf"),
-                       QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000)) {
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-        }
-    }
-    ~PrivateBus() {
-        QDBusConnection::disconnectFromBus(kName);
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    QDBusConnection connection() const { return QDBusConnection::connectToBus(address_, kName); }
-    const QString& address() const { return address_; }
-
-private:
-    static inline const QString kName = QStringLiteral("notifier-test");
-    QProcess daemon_;
-    QString address_;
-};
 
 // The fake notification server in a process of its own.
 class FakeNotificationServer {

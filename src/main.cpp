@@ -153,7 +153,7 @@ int main(int argc, char* argv[]) {
         // A signal or the end of the session closes the program as the close box does; exit()
         // also ends the loop of a message box or dialog that may be open.
         const auto closeProgram = [&form] {
-            form.close();
+            form.closeUnasked();
             QCoreApplication::exit(0);
         };
         if (terminationSignals.descriptor() >= 0) {

@@ -434,7 +434,15 @@ void MainForm::showUnstored() {
     }
 }
 
+void MainForm::closeUnasked() {
+    closingUnasked_ = true;
+    close();
+}
+
 bool MainForm::settleUnstoredOnClose() {
+    if (closingUnasked_) {
+        return true;
+    }
     std::vector<HidDevice*> unstored;
     for (const auto& dev : Global::deviceList) {
         if (stored_.unstored(*dev)) {

@@ -103,6 +103,9 @@ public:
     // Puts the window where the user last left it, as the preferences keep it; false when they
     // keep no place.
     bool restorePlace();
+    // Closes for a signal or the session's end: nobody is there to answer the close prompt, and
+    // settings not stored stay in the unit until it is powered off.
+    void closeUnasked();
     MainFormUi ui;
 
 signals:
@@ -176,6 +179,7 @@ private:
     void showUnstored();
     // False when the user stays.
     bool settleUnstoredOnClose();
+    bool closingUnasked_ = false;
     // Where the connect hint stands: why a unit that is plugged in cannot be opened, if so.
     void showAccessProblem();
     void updateFirmware();

@@ -816,6 +816,10 @@ TEST_F(HotkeyTest, ABoundControllerButtonStepsTheEditorOncePerPressFromAnyPadOfI
 class OverlayAndDialogTest : public HotkeyTest {
 protected:
     void TearDown() override {
+        // The test's steps are left in the unit: nobody is there to answer the close prompt.
+        if (form) {
+            form->closeUnasked();
+        }
         QApplication::closeAllWindows();
         HotkeyTest::TearDown();
     }

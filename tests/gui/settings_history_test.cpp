@@ -252,6 +252,27 @@ TEST_F(SettingsHistoryTest, ClosingWithUnstoredSettingsAsksWhatBecomesOfThem) {
     EXPECT_TRUE(messages.texts.empty()) << "a store on closing is confirmed quietly";
 }
 
+// A signal or the session's end closes with nobody to answer: the edits stay in the unit.
+TEST_F(SettingsHistoryTest, ASignalClosesWithoutAskingAndStoresNothing) {
+    MainForm& f = start(1);
+    auto& unit = *environment.simulatedUnits[0];
+    ASSERT_TRUE(pumpUntil([&] { return allConfigured(); }));
+    f.ui.brakeMaxForce->setValue(75.0);
+    int asked = 0;
+    f.askOnClose = [&] {
+        ++asked;
+        return ClosePrompt::Choice::Stay;
+    };
+    f.show();
+    const size_t from = mark(unit);
+    f.closeUnasked();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(asked, 0);
+    const auto sent = framesSince(unit, from);
+    EXPECT_EQ(
+        std::count_if(sent.begin(), sent.end(), [](const HidFrame& h) { return h[1] == CMD_SAVECONFIG; }), 0);
+}
+
 TEST(ClosePromptTest, EachButtonGivesItsChoiceAndEscapeStays) {
     const std::pair<const char*, ClosePrompt::Choice> cases[] = {
         {"storeButton", ClosePrompt::Choice::Store},

@@ -164,6 +164,10 @@ protected:
         Global::reset();
     }
     void TearDown() override {
+        // The test's steps are left in the unit: nobody is there to answer the close prompt.
+        if (form) {
+            form->closeUnasked();
+        }
         QApplication::closeAllWindows();
         form.reset();
         SimulatedRig::TearDown();

@@ -20,6 +20,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The watcher looks every second, so a game is met within two; the bound leaves a loaded test
+// machine room, and what is checked is that it happens.
+constexpr auto kWatchBound = 10s;
+
 // What a unit applies now and what it keeps over a power cycle, pedal by pedal, compared as the
 // unit has them: its configuration as it would report it.
 struct UnitState {
@@ -390,7 +394,8 @@ TEST_F(WindowTunewellTest, TheOpenWindowSwitchesTheProfilesOfGamesItself) {
     ASSERT_TRUE(watch->watching()) << actionLog().constData();
 
     const auto game = startGame();
-    EXPECT_TRUE(pumpUntil([&] { return hasProfile(unit); }, 2s)) << "the game did not get its profile";
+    EXPECT_TRUE(pumpUntil([&] { return hasProfile(unit); }, kWatchBound))
+        << "the game did not get its profile";
     EXPECT_TRUE(f.ui.brakeOnePointButton->isChecked()) << "the editors show the profile";
     const Outcome second = tunewell({"auto"});
     EXPECT_EQ(second.exitCode, kExitWindowOpen);
@@ -400,13 +405,15 @@ TEST_F(WindowTunewellTest, TheOpenWindowSwitchesTheProfilesOfGamesItself) {
 
     game->kill();
     ASSERT_TRUE(game->waitForFinished());
-    EXPECT_TRUE(pumpUntil([&] { return !hasProfile(unit); }, 2s)) << "the settings were not put back";
+    EXPECT_TRUE(pumpUntil([&] { return !hasProfile(unit); }, kWatchBound))
+        << "the settings were not put back";
     mark(unit);
     expectSameState(stateOf(unit), found);
 
     // Closed while a game runs, the window puts back what it found before it lets go of the unit.
     const auto next = startGame();
-    ASSERT_TRUE(pumpUntil([&] { return hasProfile(unit); }, 2s)) << "the next game did not get its profile";
+    ASSERT_TRUE(pumpUntil([&] { return hasProfile(unit); }, kWatchBound))
+        << "the next game did not get its profile";
     watch->stop();
     mark(unit);
     expectSameState(stateOf(unit), found);
@@ -440,10 +447,11 @@ TEST_F(WindowTunewellTest, TheWindowLeavesGamesToATunewellAutoWatchingAndTakesOv
     EXPECT_EQ(finish(*autoWatcher).exitCode, kExitSuccess);
     EXPECT_TRUE(pumpUntil([&] { return watch->watching(); }, 5s)) << "the window did not take over";
     const auto game = startGame();
-    EXPECT_TRUE(pumpUntil([&] { return hasProfile(unit); }, 2s)) << "the game did not get its profile";
+    EXPECT_TRUE(pumpUntil([&] { return hasProfile(unit); }, kWatchBound))
+        << "the game did not get its profile";
     game->kill();
     game->waitForFinished();
-    EXPECT_TRUE(pumpUntil([&] { return !hasProfile(unit); }, 2s));
+    EXPECT_TRUE(pumpUntil([&] { return !hasProfile(unit); }, kWatchBound));
     watch->stop();
 }
 

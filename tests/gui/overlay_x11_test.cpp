@@ -612,18 +612,22 @@ protected:
     Window cover = 0;
 };
 
+// Shows the window, silent, and waits until it has the unit's settings.
+bool showWithItsUnit(MainForm& form) {
+    form.playSwitchSound = [] {};
+    form.show();
+    return QTest::qWaitForWindowExposed(&form, kWindowBound) && settleUntil([] {
+               return Global::currentDevice &&
+                      Global::currentDevice->settingsReceived == std::array<bool, 3>{true, true, true};
+           });
+}
+
 // While the window is covered the readings, an edit and the data rate go on, and it paints
 // nothing; seen again, it paints once what changed meanwhile.
 TEST_P(CoveredWindowTest, PaintsNothingWhileCoveredAndRepaintsWhenSeenAgain) {
     const auto unit = plug(1000);
     form = std::make_unique<MainForm>(environment.backend, messages);
-    form->playSwitchSound = [] {};
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), kWindowBound));
-    ASSERT_TRUE(settleUntil([&] {
-        return Global::currentDevice &&
-               Global::currentDevice->settingsReceived == std::array<bool, 3>{true, true, true};
-    }));
+    ASSERT_TRUE(showWithItsUnit(*form));
     PaintCount paints(form.get());
     ASSERT_TRUE(settleUntil([&] { return paints.painted.contains(form->ui.clutchDeadZoneGraph); }))
         << "the moving readings are not painted while the window is seen";
@@ -700,13 +704,7 @@ protected:
 TEST_F(SmallWindowTest, ResizedTo1000x650ItScrollsToEveryControl) {
     plug(1000);
     form = std::make_unique<MainForm>(environment.backend, messages);
-    form->playSwitchSound = [] {};
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), kWindowBound));
-    ASSERT_TRUE(settleUntil([&] {
-        return Global::currentDevice &&
-               Global::currentDevice->settingsReceived == std::array<bool, 3>{true, true, true};
-    }));
+    ASSERT_TRUE(showWithItsUnit(*form));
     form->resize(1000, 650);
     ASSERT_TRUE(settleUntil([&] { return form->size() == QSize(1000, 650); }))
         << "the window manager kept the window at " << form->width() << "x" << form->height();
